@@ -386,6 +386,20 @@ struct StoredObjects
                 return int32_t(i + 1);
         return -1;
     }
+    // The names of the stored objects of the class, in stored order.
+    std::vector<std::string> Names(const std::string& className) const
+    {
+        std::vector<std::string> names;
+        for (const SerializedObjectRecord& record : m_File->GetObjects())
+        {
+            const TypeTree* tree = m_File->GetTypes()[record.m_TypeIndex].m_TypeTree;
+            if (tree == nullptr || className != tree->Root().Type())
+                continue;
+            const size_t start = record.m_ByteStart;
+            names.push_back(StringField(*tree, start, std::min(bytes.size(), start + record.m_ByteSize), "m_Name"));
+        }
+        return names;
+    }
     // The stored string that starts at offset.
     std::string StringAt(size_t offset) const
     {
@@ -451,7 +465,13 @@ private:
 // two clips are read once, and reported once. A texture's stored image size with bit 30 set or at
 // 2^31 - 1 once reserved a gigabyte or two before its pixels were counted (two such textures took
 // the player past its data limit); a row may damage a second object of the class in the same way,
-// and each object is then reported.
+// and each object is then reported. The built-in font (in the default resources) with its start
+// offset's bit 31 set once overflowed the index of every character the run's texts asked for; it
+// is read with offset 0. The image data count of every texture of the built-in
+// resources read as 0 once had its pixels read as a resource-file range and trusted (the texture
+// Soft's named 16,777,215 bytes of no file, and the device read its 32 x 32 texels from a store of
+// a pixel's bytes): each texture the run reads (Soft, VuzadSplash-cube) is refused, naming itself.
+// A row may damage every object of the class whose field holds another value.
 TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
 {
     const struct
@@ -465,6 +485,8 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
         const char* alsoName = nullptr;
         const char* alsoReport = nullptr;
         bool once = false;
+        // The field of every object of the class that holds another value is changed.
+        bool every = false;
     } damaged[] = {
         {"sharedassets1.assets", "Texture2D", "Splash", "m_Height", 11520, "Texture data of 'Splash' does not hold its size and format"},
         {"sharedassets1.assets",
@@ -512,33 +534,61 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
          nullptr,
          nullptr,
          true},
+        {"vuzad default resources",
+         "Font",
+         "Arial",
+         "m_AsciiStartOffset",
+         INT32_MIN,
+         "Font 'Arial' has an invalid m_AsciiStartOffset (-2147483648); 0 is used",
+         nullptr,
+         nullptr,
+         true},
+        {"vuzad default resources",
+         "Texture2D",
+         "Soft",
+         "image data",
+         0,
+         "Texture data of 'Soft' is not in its resource file: ",
+         nullptr,
+         "Texture data of 'VuzadSplash-cube' does not hold its size and format",
+         false,
+         true},
     };
     const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path() / "Data";
     for (const auto& c : damaged)
     {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.name + (c.alsoName != nullptr ? std::string(" and ") + c.alsoName : "") + " " + c.field);
+        SCOPED_TRACE(std::string(c.file) + ": " + (c.every ? "every " + std::string(c.className) : c.name) +
+                     (c.alsoName != nullptr ? std::string(" and ") + c.alsoName : "") + " " + c.field);
         std::vector<char> bytes;
+        std::vector<std::string> reports{c.report};
+        if (c.alsoReport != nullptr)
+            reports.emplace_back(c.alsoReport);
         {
             const StoredObjects objects(built / c.file);
             ASSERT_TRUE(objects.opened);
             bytes = objects.bytes;
-            for (const char* name : {c.name, c.alsoName})
+            std::vector<std::string> names{c.name};
+            if (c.alsoName != nullptr)
+                names.emplace_back(c.alsoName);
+            if (c.every)
+                names = objects.Names(c.className);
+            size_t changed = 0;
+            for (const std::string& name : names)
             {
-                if (name == nullptr)
-                    continue;
                 const size_t at = objects.FieldOffset(c.className, name, c.field);
                 ASSERT_LE(at, objects.bytes.size() - 4) << name << ": no such object or field";
                 int32_t stored = 0;
                 std::memcpy(&stored, bytes.data() + at, 4);
-                ASSERT_NE(c.value, stored);
+                if (c.every && stored == c.value)
+                    continue;
+                ASSERT_NE(c.value, stored) << name;
                 std::memcpy(bytes.data() + at, &c.value, 4);
+                ++changed;
             }
+            ASSERT_GT(changed, c.every ? size_t(2) : size_t(0));
         }
         const BuiltContentWithOwnFile bundle(c.file, bytes);
         ASSERT_TRUE(bundle.ready);
-        std::vector<std::string> reports{c.report};
-        if (c.alsoReport != nullptr)
-            reports.emplace_back(c.alsoReport);
         const std::string output = ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", reports);
         const size_t first = output.find(c.report);
         if (c.once && first != std::string::npos)

@@ -6,7 +6,8 @@ folders and the tools left open). Each case copies the
 fixture, plants at most one fault, builds the fixture with ninja (the objects and the archives,
 ninja keeping the headers each object read), may change the built tree and runs the check: the
 clean fixture passes, each planted fault fails with its lines, and a build the check cannot read
-(or one older than its sources) fails with its message.
+(or one older than its sources) fails with its message. A few cases run again with the check given
+the tree through a symbolic link to it, and give the same result.
 Usage: scripts/check-layers-tests.py <C++ compiler> <archiver> <ninja>
 """
 import os
@@ -148,6 +149,11 @@ CASES = [
     ("upward include in a tree built through a symbolic link", tree_through_a_link, nothing, 1, [LOW_READS_HIGH]),
 ]
 
+# The cases run a second time with the check given its tree through a symbolic link to it: each
+# gives what it gives with the tree's own path (the tree's files are named, and found changed, by
+# the paths the links lead to).
+ROOT_THROUGH_A_LINK = ["clean", "upward include", "a source added since the build", "a header edited since the build"]
+
 
 def copy_fixture(root, tools):
     shutil.copytree(FIXTURE, root)
@@ -165,15 +171,19 @@ def copy_fixture(root, tools):
     return build
 
 
-def run_case(tools, work, case):
+def run_case(tools, work, case, root_through_a_link=False):
     name, plant, change, status, expected = case
-    root = os.path.join(work, name.replace(" ", "-"))
+    root = os.path.join(work, name.replace(" ", "-") + ("-root-through-a-link" if root_through_a_link else ""))
     build = copy_fixture(root, tools)
     plant(root)
     ninja = tools["@NINJA@"]
     subprocess.run([ninja, "-C", build], check=True, capture_output=True)
     change(root)
-    result = subprocess.run([sys.executable, CHECK, os.path.join(build, "layers.txt"), "--root", root, "--ninja", ninja],
+    given = root
+    if root_through_a_link:
+        given = root + "-given"
+        os.symlink(root, given)
+    result = subprocess.run([sys.executable, CHECK, os.path.join(build, "layers.txt"), "--root", given, "--ninja", ninja],
                             capture_output=True, text=True)
     expected = [line.replace("@ROOT@", root) for line in expected]
     if status == 0:
@@ -196,16 +206,21 @@ def main():
     tools = {"@CXX@": sys.argv[1], "@AR@": sys.argv[2], "@NINJA@": sys.argv[3]}
     work = tempfile.mkdtemp(prefix="check-layers-tests.")
     try:
+        unknown = set(ROOT_THROUGH_A_LINK) - {case[0] for case in CASES}
+        if unknown:
+            raise SystemExit("check-layers-tests: no case named %s" % ", ".join(sorted(unknown)))
+        runs = [(case, False) for case in CASES] + [(case, True) for case in CASES if case[0] in ROOT_THROUGH_A_LINK]
         failed = 0
-        for case in CASES:
-            problems = run_case(tools, work, case)
-            print("%s: %s" % (case[0], "ok" if not problems else "FAILED"))
+        for case, root_through_a_link in runs:
+            problems = run_case(tools, work, case, root_through_a_link)
+            print("%s%s: %s" % (case[0], ", the tree given through a link" if root_through_a_link else "",
+                                "ok" if not problems else "FAILED"))
             for problem in problems:
                 print("  " + problem)
             failed += 1 if problems else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("check-layers tests: %d of %d cases failed" % (failed, len(CASES)))
+    print("check-layers tests: %d of %d cases failed" % (failed, len(runs)))
     return 1 if failed else 0
 
 

@@ -335,7 +335,6 @@ void AnimationClip::ReportMisfitCustomBindings() const
                              bindings[i].typeID,
                              animated->className,
                              unsigned(bindings[i].customType));
-            return;
         }
 }
 

@@ -221,8 +221,8 @@ public:
     // size 0 with no bindings, so that the clip plays nothing.
     template<typename TransferFunction>
     void RefuseUnsoundMuscleClip(TransferFunction& transfer);
-    // After a read: the first binding whose class its custom binding does not animate (so that
-    // it binds nothing) is reported, naming the clip.
+    // After a read: each binding whose class its custom binding does not animate (so that it
+    // binds nothing) is reported, naming the clip.
     void ReportMisfitCustomBindings() const;
 
     // The field renames of the stored form, registered when the class is initialised.

@@ -3,10 +3,15 @@
 // animated), the value writes with their rounding and thresholds, and the custom adaptors.
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -67,6 +72,8 @@ void AnimatedFields::RegisterClass(const ClassRegistration& row)
 namespace
 {
 StaticInitCleanupRegistration s_Registration([](void*) { AnimatedFields::RegisterClass({"Tests", "AnimatedFields", 1999016902, ""}); }, nullptr, 1);
+// A class ID that no registered class has.
+constexpr int32_t kNoClassID = 1999016903;
 
 // An adaptor that binds any attribute named "m_Custom" and keeps the last written value.
 class RecordingBinding : public IAnimationBinding
@@ -249,8 +256,8 @@ TEST_F(GenericBindingCacheTest, CustomAdaptorsGenerateAndBindTheirAttributesForD
 }
 
 // An adaptor uses its target as a component of its registration's class: a binding of another
-// class (the root object class finds the game object's first component, the transform) binds
-// nothing and is named as a misfit.
+// class (the root object class finds the game object's first component, the transform), or of a
+// class ID naming no class, binds nothing and is named as a misfit.
 TEST_F(GenericBindingCacheTest, ACustomBindingOfAClassItsAdaptorDoesNotAnimateBindsNothing)
 {
     RecordingBinding adaptor;
@@ -260,17 +267,92 @@ TEST_F(GenericBindingCacheTest, ACustomBindingOfAClassItsAdaptorDoesNotAnimateBi
     EXPECT_EQ(nullptr, cache.FindCustomBindingMisfit(binding));
     BoundCurve bound;
     ASSERT_EQ(GetAnimationFloatTag(), Bind(binding, bound));
-    for (const ClassType* other : {&Object::GetClassTypeStatic(), &Vuzad::Component::GetClassTypeStatic(), &Transform::GetClassTypeStatic()})
+    ASSERT_EQ(nullptr, FindClassTypeByClassID(kNoClassID));
+    const struct
     {
-        binding.typeID = other->classID;
+        const char* name;
+        int32_t classID;
+    } others[] = {
+        {"the root object class", Object::GetClassTypeStatic().classID},
+        {"the component class", Vuzad::Component::GetClassTypeStatic().classID},
+        {"the transform", Transform::GetClassTypeStatic().classID},
+        {"a class ID naming no class", kNoClassID},
+    };
+    for (const auto& other : others)
+    {
+        binding.typeID = other.classID;
         BoundCurve misfit;
-        EXPECT_EQ(&AnimatedFields::GetClassTypeStatic(), cache.FindCustomBindingMisfit(binding)) << other->className;
-        EXPECT_EQ(nullptr, Bind(binding, misfit)) << other->className;
-        EXPECT_EQ(nullptr, misfit.targetObject) << other->className;
+        EXPECT_EQ(&AnimatedFields::GetClassTypeStatic(), cache.FindCustomBindingMisfit(binding)) << other.name;
+        EXPECT_EQ(nullptr, Bind(binding, misfit)) << other.name;
+        EXPECT_EQ(nullptr, misfit.targetObject) << other.name;
     }
     binding.customType = 35;
     EXPECT_EQ(nullptr, cache.FindCustomBindingMisfit(binding)) << "a kind without an adaptor names no class";
     cache.RegisterIAnimationBinding(AnimatedFields::GetClassTypeStatic(), 34, nullptr);
+}
+
+// A clip read with misfit custom bindings reports each of them, naming the clip, the binding, its
+// class ID and the class the adaptor animates; a binding that fits is not reported. The adaptor is
+// the engine cache's while the test runs.
+TEST_F(GenericBindingCacheTest, AClipReadWithMisfitCustomBindingsReportsEachOfThem)
+{
+    GenericAnimationBindingCache& engineCache = GetGenericAnimationBindingCache();
+    RecordingBinding adaptor;
+    engineCache.RegisterIAnimationBinding(AnimatedFields::GetClassTypeStatic(), 34, &adaptor);
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> classIDs;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"bindings that fit", {AnimatedFields::GetClassTypeStatic().classID, AnimatedFields::GetClassTypeStatic().classID}, {}},
+        {"a class ID naming no class",
+         {AnimatedFields::GetClassTypeStatic().classID, kNoClassID},
+         {"Animation Clip 'Sway': binding 1 binds nothing, its class ID 1999016903 is not a AnimatedFields, the class its custom "
+          "binding 34 animates"}},
+        {"two misfit bindings",
+         {Object::GetClassTypeStatic().classID, AnimatedFields::GetClassTypeStatic().classID, kNoClassID},
+         {"Animation Clip 'Sway': binding 0 binds nothing, its class ID 0 is not a AnimatedFields, the class its custom binding 34 animates",
+          "Animation Clip 'Sway': binding 2 binds nothing, its class ID 1999016903 is not a AnimatedFields, the class its custom "
+          "binding 34 animates"}},
+    };
+    for (const auto& c : cases)
+    {
+        AnimationClip* clip = serialize_test::Create<AnimationClip>();
+        clip->SetName("Sway");
+        AnimationCurve curve;
+        curve.AddKey(Keyframe(0.0f, 0.0f));
+        curve.AddKey(Keyframe(1.0f, 1.0f));
+        for (size_t i = 0; i < c.classIDs.size(); ++i)
+            clip->AddFloatCurve(curve,
+                                core::string(("Child" + std::to_string(i)).c_str()),
+                                &AnimatedFields::GetClassTypeStatic(),
+                                core::string("m_Custom"),
+                                PPtr<MonoScript>());
+        clip->BuildMuscleClip();
+        dynamic_array<GenericBinding>& bindings = clip->m_ClipBindingConstant.genericBindings;
+        ASSERT_EQ(c.classIDs.size(), bindings.size()) << c.name;
+        for (size_t i = 0; i < bindings.size(); ++i)
+        {
+            ASSERT_EQ(34, bindings[i].customType) << c.name;
+            bindings[i].typeID = c.classIDs[i];
+        }
+        const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { clip->VirtualRedirectTransfer(t); });
+        AnimationClip* read = serialize_test::Create<AnimationClip>();
+        TestConsoleCapture console;
+        EXPECT_EQ(bytes.size(), serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { read->VirtualRedirectTransfer(t); })) << c.name;
+        EXPECT_EQ(c.classIDs.size(), read->m_ClipBindingConstant.genericBindings.size()) << c.name;
+        const std::string& text = console.GetText();
+        size_t reported = 0;
+        for (size_t at = text.find("binds nothing"); at != std::string::npos; at = text.find("binds nothing", at + 1))
+            ++reported;
+        EXPECT_EQ(c.reports.size(), reported) << c.name << ": " << text;
+        for (const std::string& report : c.reports)
+            EXPECT_NE(std::string::npos, text.find(report)) << c.name << ": " << text;
+        DestroySingleObject(read);
+        DestroySingleObject(clip);
+    }
+    engineCache.RegisterIAnimationBinding(AnimatedFields::GetClassTypeStatic(), 34, nullptr);
 }
 
 TEST(GenericBindingHashes, PathsAndAttributesAreTheStandardCrc32OfTheirText)

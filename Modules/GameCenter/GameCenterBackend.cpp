@@ -397,14 +397,19 @@ void LoadLeaderboardScores(const std::shared_ptr<GKLeaderboard>& leaderboard, st
     raw->LoadScores([leaderboard, board, mode, callback](std::shared_ptr<std::vector<GKScorePtr>> scores, GKErrorPtr error) {
         ManagedThreadScope scope;
         const int32_t count = scores != nullptr ? static_cast<int32_t>(scores->size()) : 0;
-        ScriptingArrayPtr array = NewArrayOrReportOnce("Loading scores", RecordClass(kGameCenter_GcScoreData), sizeof(GcScoreData), count);
+        // Without the array a board's load is answered as failed and a plain loader's callback
+        // is dropped: each is reported once, as what happens.
+        const bool onBoard = mode == ScoresMode::kBoard;
+        ScriptingArrayPtr array = NewArrayOrReportOnce(onBoard ? "Loading a leaderboard's scores" : "Loading scores",
+                                                       RecordClass(kGameCenter_GcScoreData),
+                                                       sizeof(GcScoreData),
+                                                       count,
+                                                       onBoard ? "the load was answered as failed" : "the scores' callback was not called");
         if (error != nullptr || array == nullptr)
         {
             if (error != nullptr)
                 NSLog("Failed to load scores %@\n", error->localizedDescription.c_str());
-            // Without the array a board's load is answered as failed and a plain loader's
-            // callback is dropped.
-            if (mode == ScoresMode::kBoard)
+            if (onBoard)
             {
                 QueueGameCenterCallback("LeaderboardCallbackWrapper", *callback, 0);
                 if (board != nullptr)
@@ -901,7 +906,11 @@ void LoadScores(const char* identifier, ScriptingObjectPtr callback)
     if (GameKitLeaderboardClass() == nullptr)
     {
         ManagedThreadScope scope;
-        if (ScriptingArrayPtr empty = NewArrayOrReportOnce("Loading scores", RecordClass(kGameCenter_GcScoreData), sizeof(GcScoreData), 0))
+        if (ScriptingArrayPtr empty = NewArrayOrReportOnce("Loading scores without leaderboards",
+                                                           RecordClass(kGameCenter_GcScoreData),
+                                                           sizeof(GcScoreData),
+                                                           0,
+                                                           "the scores' callback was not called"))
             InvokeCallbackArray("ScoreLoaderCallbackWrapper", *handle, empty);
         else
             handle->Release();

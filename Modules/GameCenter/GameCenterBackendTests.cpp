@@ -733,7 +733,8 @@ TEST_F(GameCenterBackend, ARecordDisposedDuringItsLoadIsNotWrittenLater)
 }
 
 // An answer whose array cannot be made is not delivered (a board's load answers as failed) and is
-// reported once for each kind, however often it fails; with the array it arrives.
+// reported once for each kind, as what happens, however often it fails; a plain load's failure
+// does not silence a board's; with the array it arrives.
 TEST_F(GameCenterBackend, AnswersWhoseArrayCannotBeMadeAreSkippedAndReportedOnce)
 {
     InstallKit();
@@ -765,8 +766,10 @@ TEST_F(GameCenterBackend, AnswersWhoseArrayCannotBeMadeAreSkippedAndReportedOnce
     std::vector<std::string> reports;
     for (const CapturedLogEntry& entry : capture.GetEntries())
         reports.push_back(entry.message);
-    EXPECT_EQ((std::vector<std::string>{"Loading scores: a managed array could not be made (out of memory); the call was skipped",
-                                        "Loading achievements: a managed array could not be made (out of memory); the call was skipped"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Loading scores: a managed array could not be made (out of memory); the scores' callback was not called",
+                  "Loading achievements: a managed array could not be made (out of memory); the call was skipped",
+                  "Loading a leaderboard's scores: a managed array could not be made (out of memory); the load was answered as failed"}),
               reports);
 
     CallFlow("LoadScores", {Text("board")});
@@ -774,4 +777,31 @@ TEST_F(GameCenterBackend, AnswersWhoseArrayCannotBeMadeAreSkippedAndReportedOnce
     CallFlow("LoadAchievements");
     PumpAll();
     EXPECT_EQ(0u, Take().find("achievements 1 half/"));
+}
+
+// Without the kit's leaderboards a score load answers an empty array: refused, it is reported
+// under its own name, and a refused load through the kit is still reported after it.
+TEST_F(GameCenterBackend, AScoreLoadWithoutLeaderboardsReportsItsRefusedArrayOnItsOwn)
+{
+    ClearLogMessagesOnce();
+    ScopedLogCapture capture;
+    EXPECT_EQ("", WithFailingArrays(1, [] {
+                  GameCenter::LoadScores("board", nullptr);
+                  return Take();
+              }));
+    InstallKit();
+    SignIn();
+    GKGetWorld().scores = {std::make_shared<GKScore>("board")};
+    EXPECT_EQ("", WithFailingArrays(1, [] {
+                  CallFlow("LoadScores", {Text("board")});
+                  return Take();
+              }));
+    std::vector<std::string> reports;
+    for (const CapturedLogEntry& entry : capture.GetEntries())
+        reports.push_back(entry.message);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Loading scores without leaderboards: a managed array could not be made (out of memory); the scores' callback was not "
+                  "called",
+                  "Loading scores: a managed array could not be made (out of memory); the scores' callback was not called"}),
+              reports);
 }

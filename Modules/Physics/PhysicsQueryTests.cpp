@@ -110,6 +110,46 @@ TEST_F(PhysicsQueryTest, ARayHitsABoxExactlyAndNotFromInside)
     EXPECT_FALSE(PhysicsQuery::RaycastTest(m_Scene, AlongZ(0.2f), kAllLayers, 0, 100));
 }
 
+// A ray onto a convex mesh collider (a cube of eight corners) hits its face where it meets it, with
+// the distance along the ray and the face's normal, wherever the collider stands.
+TEST_F(PhysicsQueryTest, ARayHitsAConvexMeshColliderOnItsSurface)
+{
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    m_Meshes.push_back(mesh->GetInstanceID());
+    std::vector<Vector3f> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    // two triangles a face, facing out (a convex collider takes only the points' hull)
+    const uint32_t triangles[] = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4, 2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+    mesh->SetVertices(corners.data(), 8);
+    ASSERT_TRUE(mesh->SetIndices(triangles, 36, 0, kPrimitiveTopologyTriangles, true, 0));
+    const char* components[2] = {"Transform", nullptr};
+    GameObject& made = CreateGameObjectWithComponents("Hull", components);
+    m_Roots.push_back(&made);
+    made.QueryComponent<Transform>()->SetPosition(Vector3f(5, 2, -3));
+    AddComponentByName(made, "MeshCollider");
+    MeshCollider& collider = *made.QueryComponent<MeshCollider>();
+    collider.SetConvex(true);
+    collider.SetSharedMesh(PPtr<Mesh>(mesh));
+    ASSERT_NE(collider.GetShape(), nullptr);
+    struct Case
+    {
+        Ray ray;
+        Vector3f point, normal;
+    };
+    for (const Case& c : {Case{Ray(Vector3f(5.2f, 10, -3.1f), Vector3f(0, -1, 0)), Vector3f(5.2f, 2.5f, -3.1f), Vector3f(0, 1, 0)},
+                          Case{Ray(Vector3f(-10, 2.25f, -2.8f), Vector3f(1, 0, 0)), Vector3f(4.5f, 2.25f, -2.8f), Vector3f(-1, 0, 0)}})
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(PhysicsQuery::Raycast(m_Scene, c.ray, hit, kAllLayers, 0, 100));
+        EXPECT_EQ(hit.m_ColliderInstanceID, collider.GetInstanceID());
+        EXPECT_LT(Magnitude(hit.m_HitPoint - c.point), 1e-4f)
+            << "(" << hit.m_HitPoint.x << ", " << hit.m_HitPoint.y << ", " << hit.m_HitPoint.z << ")";
+        EXPECT_NEAR(hit.m_HitDistance, Magnitude(c.point - c.ray.GetOrigin()), 1e-4f);
+        EXPECT_NEAR(Dot(hit.m_HitNormal, c.normal), 1.0f, 1e-3f);
+    }
+}
+
 // A mesh hit names the source mesh's triangle, whose corners and the barycentrics give the hit
 // point back; from behind (the settings' back faces off) the mesh is not hit.
 TEST_F(PhysicsQueryTest, AMeshHitCarriesTheSourceTriangleAndItsBarycentrics)

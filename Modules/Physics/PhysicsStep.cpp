@@ -153,13 +153,13 @@ void StepKitScene(physx::PxScene& scene, float step)
 }
 
 // Warns once when the body's actor left the step with a pose or velocity that is not finite, or a
-// speed whose step distance overflows (the kit keeps such a body away from every other one), and
-// again only after it could be simulated once more.
+// speed whose step distance passes the kit's range (the kit keeps such a body away from every
+// other one), and again only after it could be simulated once more.
 void ReportBodyOutOfRange(Rigidbody& body, float step)
 {
     const physx::PxRigidDynamic& actor = *body.GetActor();
-    const bool inRange =
-        actor.getGlobalPose().isFinite() && actor.getAngularVelocity().isFinite() && std::isfinite(actor.getLinearVelocity().magnitude() * step);
+    const bool inRange = actor.getGlobalPose().isFinite() && actor.getAngularVelocity().isFinite() &&
+                         actor.getLinearVelocity().magnitude() * step <= physx::PX_MAX_EXTENT;
     if (inRange == !body.IsOutOfRangeReported())
         return;
     body.SetOutOfRangeReported(!inRange);

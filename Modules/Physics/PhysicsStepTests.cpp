@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 #include "Modules/Physics/BoxCollider.h"
+#include "Modules/Physics/MeshCollider.h"
 #include "Modules/Physics/PhysicsTestSupport.h"
 #include "Modules/Physics/Public/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -367,6 +369,47 @@ TEST_F(PhysicsStepTest, ATouchFoundAndLostInOneStepEntersThenExitsForBothParties
     ASSERT_TRUE(Step());
     const std::vector<std::string> expected = {"A OnCollisionEnter B", "B OnCollisionEnter A", "A OnCollisionExit B", "B OnCollisionExit A"};
     EXPECT_EQ(RecordedMessages(), expected);
+}
+
+// A box landing on a ground of two triangles (a static mesh collider) tells the script one enter
+// and no exit while it lands and rests: dropped 0.5 over a triangle's middle, or 2 over the edge
+// the two triangles share, on grounds of half size 10 and 10^5.
+TEST_F(PhysicsStepTest, ABoxLandingOnATriangleMeshColliderEntersOnceAndNeverExits)
+{
+    struct Case
+    {
+        float half;
+        Vector3f start;
+    };
+    for (const Case& c : {Case{10, Vector3f(3, 1, -2.1f)}, Case{10, Vector3f(0, 2.5f, 0)}, Case{1e5f, Vector3f(3, 1, -2.1f)}})
+    {
+        Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        const Vector3f corners[] = {
+            Vector3f(-c.half, 0, -c.half), Vector3f(c.half, 0, -c.half), Vector3f(c.half, 0, c.half), Vector3f(-c.half, 0, c.half)};
+        const uint32_t triangles[] = {0, 2, 1, 0, 3, 2}; // facing up
+        mesh->SetVertices(corners, 4);
+        ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+        const char* components[3] = {"Transform", "PhysicsMessageRecorder", nullptr};
+        GameObject& ground = CreateGameObjectWithComponents("Ground", components);
+        m_Roots.push_back(&ground);
+        AddComponentByName(ground, "MeshCollider");
+        ground.QueryComponent<MeshCollider>()->SetSharedMesh(PPtr<Mesh>(mesh));
+        ASSERT_NE(ground.QueryComponent<MeshCollider>()->GetShape(), nullptr);
+        GameObject& box = Make("Box", c.start, Vector3f(1, 1, 1), true, true);
+        RecordedMessages().clear();
+        for (int i = 0; i < 150; ++i)
+            ASSERT_TRUE(Step());
+        EXPECT_EQ(Count("Box OnCollisionEnter Ground"), 1u) << "half " << c.half << ", from " << c.start.y;
+        EXPECT_EQ(Count("Ground OnCollisionEnter Box"), 1u) << "half " << c.half << ", from " << c.start.y;
+        EXPECT_EQ(Count("Box OnCollisionExit Ground"), 0u) << "half " << c.half << ", from " << c.start.y;
+        EXPECT_NEAR(box.QueryComponent<Transform>()->GetPosition().y, 0.5f, 0.02f) << "half " << c.half << ", from " << c.start.y;
+        for (GameObject* made : {&box, &ground})
+        {
+            m_Roots.erase(std::find(m_Roots.begin(), m_Roots.end(), made));
+            DestroyObjectNow(made);
+        }
+        DestroySingleObject(mesh);
+    }
 }
 
 TEST_F(PhysicsStepTest, TriggerStaysOnlyWithAListenerAndADisabledColliderSendsNoExit)

@@ -1,15 +1,22 @@
-// The physics kit's narrow phase: box against box by the separating-axis test with the incident face
-// clipped against the reference face, every pair with a convex hull by GJK (distance) and EPA
-// (depth) over the shapes' support points with the facing outlines clipped the same way, a box or
-// hull against a static triangle mesh one triangle (cut to its part near the solid) at a time.
+// The physics kit's narrow phase: one contact routine for every convex pair, a box, a hull or the
+// part of a mesh's triangle near the other solid. Each solid answers its support point and its
+// supporting face for a direction. The axis is searched over the faces' normals and the edges'
+// cross products, or, for a hull of many faces, found by GJK and EPA and weighed against the two
+// supporting faces along it. Along a face's normal, the other solid's supporting face is clipped
+// against the sides of that reference face; the points within the margin, their depths measured to
+// the reference face's plane, are reduced to four. Across two edges, or along GJK's axis, the
+// closest points are the one contact.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
+#include <cstring>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 namespace physx
 {
 namespace
 {
+
 struct Box
 {
     PxVec3 centre;
@@ -35,7 +42,7 @@ Support MakeSupport(const PxShape& shape, const PxTransform& pose)
     return KitShapeSupport(shape, pose);
 }
 
-// ---- box against box
+// ---- clipping and reduction
 
 // Sutherland-Hodgman: the part of the polygon where dot(normal, p) <= offset.
 int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset, PxVec3* out)
@@ -44,7 +51,7 @@ int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset,
     for (int i = 0; i < count; ++i)
     {
         const PxVec3& a = in[i];
-        const PxVec3& b = in[(i + 1) % count];
+        const PxVec3& b = in[i + 1 < count ? i + 1 : 0];
         const float da = normal.dot(a) - offset;
         const float db = normal.dot(b) - offset;
         if (da <= 0)
@@ -55,17 +62,32 @@ int ClipPolygon(const PxVec3* in, int count, const PxVec3& normal, float offset,
     return written;
 }
 
-// Keeps at most four of the points: the deepest, the one furthest from it, then the two that
-// widen the area most.
+// Depths closer than this count as one when the deepest point is picked.
+constexpr float kEqualDepth = 1e-4f;
+
+// Keeps at most four of the points: the deepest (of those about as deep, the one furthest from
+// their middle, so that a face resting flat keeps its corners), the one furthest from it, then the
+// two that widen the area most.
 int ReduceContacts(KitContact* points, int count)
 {
     if (count <= kKitMaxContacts)
         return count;
     KitContact kept[kKitMaxContacts];
-    int first = 0;
-    for (int i = 1; i < count; ++i)
-        if (points[i].separation < points[first].separation)
-            first = i;
+    float deepest = FLT_MAX;
+    PxVec3 middle;
+    for (int i = 0; i < count; ++i)
+    {
+        deepest = std::min(deepest, points[i].separation);
+        middle += points[i].point * (1.0f / float(count));
+    }
+    int first = -1;
+    float outmost = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const float d = (points[i].point - middle).magnitudeSquared();
+        if (points[i].separation <= deepest + kEqualDepth && d > outmost)
+            outmost = d, first = i;
+    }
     kept[0] = points[first];
     int second = -1;
     float far = -1;
@@ -106,124 +128,6 @@ int ReduceContacts(KitContact* points, int count)
     return kKitMaxContacts;
 }
 
-int CollideBoxes(const Box& a, const Box& b, float margin, KitContact* out)
-{
-    const PxVec3 d = b.centre - a.centre;
-    // face axes of A (0-2) and B (3-5), then the nine edge axes
-    float bestFace = -FLT_MAX, bestEdge = -FLT_MAX;
-    int faceAxis = -1, edgeAxis = -1;
-    PxVec3 faceNormal, edgeNormal;
-    for (int i = 0; i < 6; ++i)
-    {
-        const PxVec3 axis = i < 3 ? a.axis[i] : b.axis[i - 3];
-        const float distance = std::fabs(d.dot(axis)) - Radius(a, axis) - Radius(b, axis);
-        if (distance > margin)
-            return 0;
-        // B's faces win only when clearly better, so that a resting pair keeps its reference face
-        if (i < 3 ? distance > bestFace : distance > bestFace * 0.98f + 0.001f)
-        {
-            bestFace = distance;
-            faceAxis = i;
-            faceNormal = d.dot(axis) >= 0 ? axis : -axis;
-        }
-    }
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-        {
-            PxVec3 axis = a.axis[i].cross(b.axis[j]);
-            const float length = axis.magnitude();
-            if (length < 1e-4f)
-                continue;
-            axis *= 1.0f / length;
-            const float distance = std::fabs(d.dot(axis)) - Radius(a, axis) - Radius(b, axis);
-            if (distance > margin)
-                return 0;
-            if (distance > bestEdge)
-            {
-                bestEdge = distance;
-                edgeAxis = i * 3 + j;
-                edgeNormal = d.dot(axis) >= 0 ? axis : -axis;
-            }
-        }
-    if (edgeAxis >= 0 && bestEdge > bestFace * 0.95f + 0.01f)
-    {
-        // edge against edge: the closest points of the two supporting edges
-        const int i = edgeAxis / 3, j = edgeAxis % 3;
-        PxVec3 pa = a.centre, pb = b.centre;
-        for (int k = 0; k < 3; ++k)
-        {
-            if (k != i)
-                pa += a.axis[k] * (a.axis[k].dot(edgeNormal) >= 0 ? a.half[k] : -a.half[k]);
-            if (k != j)
-                pb += b.axis[k] * (b.axis[k].dot(edgeNormal) <= 0 ? b.half[k] : -b.half[k]);
-        }
-        const PxVec3 ua = a.axis[i], ub = b.axis[j];
-        const PxVec3 r = pa - pb;
-        const float e = ua.dot(ub);
-        const float denominator = 1.0f - e * e;
-        float s = 0, t = 0;
-        if (denominator > 1e-6f)
-        {
-            s = (e * ub.dot(r) - ua.dot(r)) / denominator;
-            t = (ub.dot(r) - e * ua.dot(r)) / denominator;
-        }
-        s = std::clamp(s, -a.half[i], a.half[i]);
-        t = std::clamp(t, -b.half[j], b.half[j]);
-        const PxVec3 ca = pa + ua * s, cb = pb + ub * t;
-        out[0].point = (ca + cb) * 0.5f;
-        out[0].normal = -edgeNormal;
-        out[0].separation = bestEdge;
-        return 1;
-    }
-    // face contact: reference face of the box owning the axis, incident face of the other
-    const bool referenceIsA = faceAxis < 3;
-    const Box& ref = referenceIsA ? a : b;
-    const Box& inc = referenceIsA ? b : a;
-    const int refAxis = referenceIsA ? faceAxis : faceAxis - 3;
-    const PxVec3 n = referenceIsA ? faceNormal : -faceNormal; // out of the reference face, towards the incident box
-    int incAxis = 0;
-    float most = -1;
-    for (int k = 0; k < 3; ++k)
-    {
-        const float dot = std::fabs(inc.axis[k].dot(n));
-        if (dot > most)
-            most = dot, incAxis = k;
-    }
-    const PxVec3 incNormal = inc.axis[incAxis].dot(n) > 0 ? -inc.axis[incAxis] : inc.axis[incAxis];
-    const int u = (incAxis + 1) % 3, v = (incAxis + 2) % 3;
-    const PxVec3 incCentre = inc.centre + incNormal * inc.half[incAxis];
-    const PxVec3 eu = inc.axis[u] * inc.half[u], ev = inc.axis[v] * inc.half[v];
-    PxVec3 polygon[16] = {incCentre + eu + ev, incCentre - eu + ev, incCentre - eu - ev, incCentre + eu - ev};
-    PxVec3 scratch[16];
-    int count = 4;
-    for (int k = 0; k < 3 && count > 0; ++k)
-    {
-        if (k == refAxis)
-            continue;
-        const PxVec3& side = ref.axis[k];
-        count = ClipPolygon(polygon, count, side, side.dot(ref.centre) + ref.half[k], scratch);
-        count = ClipPolygon(scratch, count, -side, -side.dot(ref.centre) + ref.half[k], polygon);
-    }
-    const PxVec3 faceCentre = ref.centre + n * ref.half[refAxis];
-    KitContact found[16];
-    int written = 0;
-    for (int k = 0; k < count; ++k)
-    {
-        const float separation = (polygon[k] - faceCentre).dot(n);
-        if (separation > margin)
-            continue;
-        found[written].point = polygon[k] - n * (separation * 0.5f);
-        // normal from B towards A
-        found[written].normal = referenceIsA ? -n : n;
-        found[written].separation = separation;
-        ++written;
-    }
-    written = ReduceContacts(found, written);
-    for (int k = 0; k < written; ++k)
-        out[k] = found[k];
-    return written;
-}
-
 // ---- GJK and EPA
 
 struct Vertex
@@ -231,7 +135,8 @@ struct Vertex
     PxVec3 w, a, b; // w = a - b
 };
 
-Vertex SupportOf(const Support& sa, const Support& sb, const PxVec3& direction)
+template<typename SA, typename SB>
+Vertex SupportOf(const SA& sa, const SB& sb, const PxVec3& direction)
 {
     Vertex v;
     v.a = sa(direction);
@@ -291,7 +196,7 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
             lambda[0] = 1;
             return b;
         }
-        const float vc = d1 * d4 - d3 * d2;
+        const double vc = double(d1) * d4 - double(d3) * d2;
         if (vc <= 0 && d1 >= 0 && d3 <= 0)
         {
             const float t = d1 / (d1 - d3);
@@ -309,7 +214,7 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
             lambda[0] = 1;
             return c;
         }
-        const float vb = d5 * d2 - d1 * d6;
+        const double vb = double(d5) * d2 - double(d1) * d6;
         if (vb <= 0 && d2 >= 0 && d6 <= 0)
         {
             const float t = d2 / (d2 - d6);
@@ -319,7 +224,7 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
             lambda[1] = t;
             return a + ac * t;
         }
-        const float va = d3 * d6 - d5 * d4;
+        const double va = double(d3) * d6 - double(d5) * d4;
         if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
         {
             const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
@@ -330,8 +235,8 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
             lambda[1] = t;
             return b + (c - b) * t;
         }
-        const float denominator = 1.0f / (va + vb + vc);
-        const float v = vb * denominator, w = vc * denominator;
+        const double denominator = 1.0 / (va + vb + vc);
+        const float v = float(vb * denominator), w = float(vc * denominator);
         lambda[0] = 1 - v - w;
         lambda[1] = v;
         lambda[2] = w;
@@ -342,7 +247,10 @@ PxVec3 ClosestOnSimplex(Vertex* s, int& n, float* lambda)
     // A flat tetrahedron (its four points in one plane, as a face against a triangle gives)
     // encloses nothing: the closest of its faces is taken.
     const PxVec3 e1 = s[1].w - s[0].w, e2 = s[2].w - s[0].w, e3 = s[3].w - s[0].w;
-    const bool flat = std::fabs(e1.dot(e2.cross(e3))) <= 1e-6f * e1.magnitude() * e2.magnitude() * e3.magnitude();
+    // (in double: the products of three differences of huge solids pass the float's range)
+    const double volume = double(e1.x) * (double(e2.y) * e3.z - double(e2.z) * e3.y) + double(e1.y) * (double(e2.z) * e3.x - double(e2.x) * e3.z) +
+                          double(e1.z) * (double(e2.x) * e3.y - double(e2.y) * e3.x);
+    const bool flat = std::fabs(volume) <= 1e-6 * double(e1.magnitude()) * double(e2.magnitude()) * double(e3.magnitude());
     bool inside = true;
     float bestDistance = FLT_MAX;
     Vertex bestSimplex[3];
@@ -391,10 +299,15 @@ struct Face
 };
 
 // Penetration by the expanding polytope from a tetrahedron holding the origin.
-bool Epa(const Support& sa, const Support& sb, Vertex* simplex, float& depth, PxVec3& normal, PxVec3& pointA, PxVec3& pointB)
+template<typename SA, typename SB>
+bool Epa(const SA& sa, const SB& sb, Vertex* simplex, float& depth, PxVec3& normal, PxVec3& pointA, PxVec3& pointB)
 {
-    std::vector<Vertex> vertices(simplex, simplex + 4);
-    std::vector<Face> faces;
+    // the polytope's lists, kept per thread
+    thread_local std::vector<Vertex> vertices;
+    thread_local std::vector<Face> faces;
+    thread_local std::vector<std::pair<int, int>> edges;
+    vertices.assign(simplex, simplex + 4);
+    faces.clear();
     auto addFace = [&](int a, int b, int c) {
         Face f{{a, b, c}, PxVec3(), 0, true};
         PxVec3 n = (vertices[b].w - vertices[a].w).cross(vertices[c].w - vertices[a].w);
@@ -456,7 +369,7 @@ bool Epa(const Support& sa, const Support& sb, Vertex* simplex, float& depth, Px
         const int index = int(vertices.size());
         vertices.push_back(next);
         // remove the faces the new point sees, keeping their outline
-        std::vector<std::pair<int, int>> edges;
+        edges.clear();
         for (Face& face : faces)
         {
             if (!face.live || face.normal.dot(next.w - vertices[size_t(face.v[0])].w) <= 0)
@@ -486,7 +399,8 @@ namespace
 // GJK from the direction between the two solids: true with the distance, the direction from b to
 // a and the closest points when they are apart; false when the origin was enclosed (the simplex
 // then holds n vertices for EPA).
-bool GjkApart(const Support& sa, const Support& sb, Vertex* simplex, int& n, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
+template<typename SA, typename SB>
+bool GjkApart(const SA& sa, const SB& sb, Vertex* simplex, int& n, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
 {
     n = 1;
     PxVec3 direction = sa.Centre() - sb.Centre();
@@ -534,7 +448,8 @@ bool GjkApart(const Support& sa, const Support& sb, Vertex* simplex, int& n, flo
 
 // Distance, normal (from b towards a) and witness points of two solids, with EPA for the depth
 // (negative distance) when they overlap.
-bool ConvexPairDistance(const Support& sa, const Support& sb, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
+template<typename SA, typename SB>
+bool ConvexPairDistance(const SA& sa, const SB& sb, float& distance, PxVec3& normal, PxVec3& point0, PxVec3& point1)
 {
     Vertex simplex[4];
     int n = 1;
@@ -574,7 +489,862 @@ bool ConvexPairDistance(const Support& sa, const Support& sb, float& distance, P
     normal = -direction01;
     return true;
 }
+
+// ---- the solids of the contact routine
+
+// A box: the hull of the unit cube's corners, scaled by its half extents.
+const KitHullTopology& BoxTopology()
+{
+    static const KitHullTopology s_Box = [] {
+        KitHullTopology box;
+        for (int i = 0; i < 8; ++i)
+            box.vertices.push_back(PxVec3((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f));
+        // each face's corners counter-clockwise seen from outside
+        static const PxU16 kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+        static const PxVec3 kNormals[6] = {PxVec3(1, 0, 0), PxVec3(-1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, -1, 0), PxVec3(0, 0, 1), PxVec3(0, 0, -1)};
+        box.faceStart.push_back(0);
+        for (int f = 0; f < 6; ++f)
+        {
+            box.normals.push_back(kNormals[f]);
+            box.faceCorners.insert(box.faceCorners.end(), kFaces[f], kFaces[f] + 4);
+            box.faceStart.push_back(PxU16(box.faceCorners.size()));
+        }
+        box.vertexStart.push_back(0);
+        for (PxU16 v = 0; v < 8; ++v)
+        {
+            for (PxU16 f = 0; f < 6; ++f)
+                if (std::find(kFaces[f], kFaces[f] + 4, v) != kFaces[f] + 4)
+                    box.vertexFaces.push_back(f);
+            box.vertexStart.push_back(PxU16(box.vertexFaces.size()));
+            box.corners.push_back(v);
+        }
+        box.directions = {PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, 1)};
+        for (PxU16 v = 0; v < 8; ++v)
+            for (PxU16 axis = 0; axis < 3; ++axis)
+                if (!(v & (1 << axis)))
+                    box.edges.push_back(KitHullTopology::Edge{v, PxU16(v | (1 << axis)), axis});
+        return box;
+    }();
+    return s_Box;
+}
+
+// Hulls with more faces than this find their axis by GJK and EPA.
+constexpr PxU32 kFewFaces = 32;
+
+// Room for N values left unset until written (a solid's placed points are written once a pair,
+// and only as many as it has).
+template<typename T, PxU32 N>
+struct Unset
+{
+    Unset() {}
+    T& operator[](PxU32 i) { return v[i]; }
+    const T& operator[](PxU32 i) const { return v[i]; }
+    union
+    {
+        T v[N];
+    };
+};
+
+// A linear map by its columns.
+struct Columns
+{
+    PxVec3 c[3];
+    PxVec3 operator*(const PxVec3& v) const { return c[0] * v.x + c[1] * v.y + c[2] * v.z; }
+};
+
+// A convex solid in the pair's frame (world space less the pair's origin, so that the numbers near
+// the contact stay small): its topology's vertices scaled, turned and moved.
+struct Solid
+{
+    const KitHullTopology* topology = nullptr;
+    PxQuat rotation;
+    double offset[3] = {0, 0, 0}; // its pose's position less the origin
+    PxQuat scaleRotation;
+    PxVec3 scale = PxVec3(1, 1, 1), inverseScale = PxVec3(1, 1, 1);
+    bool scaled = false;
+    bool many = false; // its axis is found by GJK and EPA
+    bool box = false;  // a box: its support point and supporting face follow from its three axes
+    PxVec3 centre;     // a point inside, in the pair's frame
+    float radius = 0;  // how far its corners reach from the centre at most (roughly)
+    // a solid of few vertices, faces and edge directions keeps them placed, so that each is placed
+    // once a pair
+    static constexpr PxU32 kPlaced = 32;
+    bool placed = false;
+    Unset<PxVec3, kPlaced> points, normals, directions;
+    Unset<float, kPlaced> offsets;
+
+    PxVec3 Scaled(const PxVec3& v) const { return scaled ? scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))) : v; }
+    PxVec3 Moved(const PxVec3& r) const
+    {
+        return PxVec3(float(double(r.x) + offset[0]), float(double(r.y) + offset[1]), float(double(r.z) + offset[2]));
+    }
+    PxVec3 Place(const PxVec3& local) const { return Moved(rotation.rotate(Scaled(local))); }
+    PxVec3 Point(PxU32 v) const { return placed ? points[v] : Place(topology->vertices[v]); }
+    // A face's outward normal: the inverse transpose of the scale keeps it outward under a mirror.
+    PxVec3 Normal(PxU32 f) const { return placed ? normals[f] : PlaceNormal(topology->normals[f]); }
+    PxVec3 PlaceNormal(const PxVec3& n) const
+    {
+        return rotation.rotate(scaled ? scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)) : n).getNormalized();
+    }
+    float Offset(PxU32 f, const PxVec3& normal) const
+    {
+        return placed && normal == normals[f] ? offsets[f] : normal.dot(Point(topology->faceCorners[topology->faceStart[f]]));
+    }
+    PxVec3 PlaceDirection(const PxVec3& d) const { return rotation.rotate(Scaled(d)).getNormalized(); }
+    PxVec3 Direction(PxU32 d) const { return placed ? directions[d] : PlaceDirection(topology->directions[d]); }
+    [[gnu::always_inline]] PxU32 Support(const PxVec3& direction) const
+    {
+        if (box)
+        {
+            // the corner on the direction's side of each axis (its bits: +x 1, +y 2, +z 4)
+            return (normals[0].dot(direction) > 0 ? 1u : 0u) | (normals[2].dot(direction) > 0 ? 2u : 0u) | (normals[4].dot(direction) > 0 ? 4u : 0u);
+        }
+        return HullSupport(direction);
+    }
+    PxU32 HullSupport(const PxVec3& direction) const
+    {
+        if (placed)
+        {
+            PxU32 best = topology->corners[0];
+            float bestDot = points[best].dot(direction);
+            for (PxU16 c : topology->corners)
+            {
+                const float d = points[c].dot(direction);
+                if (d > bestDot)
+                    bestDot = d, best = c;
+            }
+            return best;
+        }
+        const PxVec3 local = Scaled(rotation.rotateInv(direction)); // the scale is symmetric
+        const PxVec3* v = topology->vertices.data();
+        PxU32 best = topology->corners[0];
+        float bestDot = v[best].dot(local);
+        for (PxU16 c : topology->corners)
+        {
+            const float d = v[c].dot(local);
+            if (d > bestDot)
+                bestDot = d, best = c;
+        }
+        return best;
+    }
+    PxVec3 operator()(const PxVec3& direction) const { return Point(Support(direction)); }
+    PxVec3 Centre() const { return centre; }
+    // The face at the support point whose normal lies closest to the direction; -1 without faces.
+    int SupportingFace(const PxVec3& direction) const
+    {
+        if (box)
+        {
+            // of the faces +x, -x, +y, -y, +z, -z
+            int best = 0;
+            float bestDot = -FLT_MAX;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float d = normals[PxU32(2 * a)].dot(direction);
+                if (d > bestDot)
+                    bestDot = d, best = 2 * a;
+                if (-d > bestDot)
+                    bestDot = -d, best = 2 * a + 1;
+            }
+            return best;
+        }
+        if (topology->FaceCount() == 0)
+            return -1;
+        const PxU32 v = Support(direction);
+        int best = -1;
+        float bestDot = -FLT_MAX;
+        for (PxU32 k = topology->vertexStart[v]; k < topology->vertexStart[v + 1]; ++k)
+        {
+            const float d = Normal(topology->vertexFaces[k]).dot(direction);
+            if (d > bestDot)
+                bestDot = d, best = int(topology->vertexFaces[k]);
+        }
+        return best;
+    }
+    PxU32 FaceCount() const { return topology->FaceCount(); }
+};
+
+std::atomic<uint64_t> s_HullsReleased{0};
+
+// A solid's vertices, face normals and edge directions scaled and turned (not yet moved), kept for
+// the next pairs of the same shape at the same turn (a floor or a body meets several solids a
+// step): a few per thread, each found by its shape's topology, turn and scale.
+struct TurnKey
+{
+    const KitHullTopology* topology;
+    uint64_t hullsReleased;
+    float turn[4], scaleTurn[4], scale[3];
+    PxU32 scaled;
+};
+struct Turned
+{
+    TurnKey key;
+    bool valid = false;
+    Unset<PxVec3, Solid::kPlaced> points, normals, directions;
+    float reach = 0; // the corners' largest squared length
+};
+constexpr PxU32 kTurnedKept = 64;
+
+TurnKey MakeTurnKey(const Solid& s)
+{
+    TurnKey key;
+    std::memset(&key, 0, sizeof key);
+    key.topology = s.topology;
+    key.hullsReleased = s_HullsReleased.load(std::memory_order_relaxed);
+    const float turn[4] = {s.rotation.x, s.rotation.y, s.rotation.z, s.rotation.w};
+    const float scaleTurn[4] = {s.scaleRotation.x, s.scaleRotation.y, s.scaleRotation.z, s.scaleRotation.w};
+    std::memcpy(key.turn, turn, sizeof turn);
+    std::memcpy(key.scaleTurn, scaleTurn, sizeof scaleTurn);
+    const float scale[3] = {s.scale.x, s.scale.y, s.scale.z};
+    std::memcpy(key.scale, scale, sizeof scale);
+    key.scaled = s.scaled ? 1 : 0;
+    return key;
+}
+
+// The solid's turned vertices, normals and edge directions, as its Place, PlaceNormal and
+// PlaceDirection give them (less the scale's frame when it has none of its own: its turns then
+// give the same numbers).
+void Turn(const Solid& s, Turned& out)
+{
+    const KitHullTopology& t = *s.topology;
+    const bool alongAxes = s.scaleRotation == PxQuat();
+    const auto scaled = [&](const PxVec3& v) { return !s.scaled ? v : alongAxes ? s.scale.multiply(v) : s.Scaled(v); };
+    const auto normal = [&](const PxVec3& n) {
+        if (!s.scaled)
+            return s.rotation.rotate(n).getNormalized();
+        return s.rotation
+            .rotate(alongAxes ? n.multiply(s.inverseScale) : s.scaleRotation.rotateInv(s.scaleRotation.rotate(n).multiply(s.inverseScale)))
+            .getNormalized();
+    };
+    if (&t == &BoxTopology())
+    {
+        // A box's opposite corners (bits flipped) and opposite faces (+x, -x, ...) are each other's
+        // negation, and the turns and scales give a negated vector's numbers negated.
+        for (PxU32 v = 0; v < 4; ++v)
+        {
+            out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
+            out.points[v ^ 7] = -out.points[v];
+        }
+        for (PxU32 f = 0; f < 6; f += 2)
+        {
+            out.normals[f] = normal(t.normals[f]);
+            out.normals[f + 1] = -out.normals[f];
+        }
+    }
+    else
+    {
+        for (PxU32 v = 0; v < t.vertices.size(); ++v)
+            out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
+        for (PxU32 f = 0; f < t.FaceCount(); ++f)
+            out.normals[f] = normal(t.normals[f]);
+    }
+    for (PxU32 d = 0; d < t.directions.size(); ++d)
+        out.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
+    out.reach = 0;
+    for (PxU16 c : t.corners)
+        out.reach = std::max(out.reach, out.points[c].magnitudeSquared());
+}
+
+// kept: the solid's topology lasts (a box's, or a hull's until it is released)
+void Finish(Solid& s, bool kept = false)
+{
+    const KitHullTopology& t = *s.topology;
+    s.placed = false;
+    s.centre = t.centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(t.centre);
+    float reachAtOrigin = -1; // the corners' largest squared distance from the centre, when known
+    if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
+    {
+        thread_local Turned s_Turned[kTurnedKept];
+        thread_local Turned s_Scratch;
+        Turned* turned = &s_Scratch;
+        if (kept)
+        {
+            const TurnKey key = MakeTurnKey(s);
+            // the turn's and the scale's bits mixed with the topology's address
+            PxU32 bits[7];
+            std::memcpy(bits, key.turn, sizeof key.turn);
+            std::memcpy(bits + 4, key.scale, sizeof key.scale);
+            uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(s.topology)) >> 4;
+            for (PxU32 b : bits)
+                hash = (hash ^ b) * 0x9E3779B97F4A7C15ull;
+            turned = &s_Turned[(hash >> 40) % kTurnedKept];
+            if (!turned->valid || std::memcmp(&turned->key, &key, sizeof key) != 0)
+            {
+                Turn(s, *turned);
+                turned->key = key;
+                turned->valid = true;
+            }
+        }
+        else
+            Turn(s, *turned);
+        // (a solid at the origin moves by nothing: its points are the turned ones, a zero of
+        // either sign made +0 as the move in double gives it)
+        const bool atOrigin = s.offset[0] == 0 && s.offset[1] == 0 && s.offset[2] == 0;
+        for (PxU32 v = 0; v < t.vertices.size(); ++v)
+            s.points[v] = atOrigin ? turned->points[v] + PxVec3(0.0f) : s.Moved(turned->points[v]);
+        reachAtOrigin = atOrigin && t.centre == PxVec3() ? turned->reach : -1.0f;
+        for (PxU32 f = 0; f < t.FaceCount(); ++f)
+        {
+            s.normals[f] = turned->normals[f];
+            s.offsets[f] = s.normals[f].dot(s.points[t.faceCorners[t.faceStart[f]]]);
+        }
+        for (PxU32 d = 0; d < t.directions.size(); ++d)
+            s.directions[d] = turned->directions[d];
+        s.placed = true;
+    }
+    s.many = t.FaceCount() > kFewFaces || t.FaceCount() == 0;
+    s.box = s.placed && &t == &BoxTopology();
+    float reach = reachAtOrigin;
+    if (reach < 0)
+    {
+        reach = 0;
+        for (PxU16 c : t.corners)
+            reach = std::max(reach, (s.Point(c) - s.centre).magnitudeSquared());
+    }
+    s.radius = std::sqrt(reach);
+    if (!(reach <= 3.4e38f))
+    {
+        // (a square past the float's range: the lengths themselves)
+        s.radius = 0;
+        for (PxU16 c : t.corners)
+            s.radius = std::max(s.radius, (s.Point(c) - s.centre).magnitude());
+    }
+}
+
+// A box or convex shape at its world pose in the frame about the origin.
+Solid ShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& origin)
+{
+    Solid s;
+    s.rotation = pose.q;
+    for (int a = 0; a < 3; ++a)
+        s.offset[a] = double(pose.p[a]) - double(origin[a]);
+    s.scaled = true;
+    if (shape.getGeometryType() == PxGeometryType::eBOX)
+    {
+        s.topology = &BoxTopology();
+        s.scale = KitAccess::HalfExtents(shape);
+    }
+    else
+    {
+        s.topology = &KitAccess::Topology(*KitAccess::Convex(shape));
+        s.scaleRotation = KitAccess::ConvexScale(shape).rotation;
+        s.scale = KitAccess::ConvexScale(shape).scale;
+        s.scaled = !KitAccess::ConvexScale(shape).isIdentity() || !(s.scaleRotation == PxQuat());
+    }
+    s.inverseScale = PxVec3(1.0f / s.scale.x, 1.0f / s.scale.y, 1.0f / s.scale.z);
+    Finish(s, true);
+    return s;
+}
+
+// A flat convex polygon (in the pair's frame) facing the side the point is on: its one face, its
+// edges each a direction of their own.
+void MakePolygon(const PxVec3* corners, int count, const PxVec3& normal, KitHullTopology& out)
+{
+    out.vertices.assign(corners, corners + count);
+    out.normals.assign(1, normal);
+    out.faceStart.assign({0, PxU16(count)});
+    out.faceCorners.clear();
+    out.vertexStart.clear();
+    out.vertexFaces.assign(size_t(count), 0);
+    out.corners.clear();
+    out.directions.clear();
+    out.edges.clear();
+    out.centre = PxVec3();
+    // counter-clockwise about the normal
+    PxVec3 turn;
+    for (int k = 0; k < count; ++k)
+        turn += corners[k].cross(corners[(k + 1) % count]);
+    const bool turned = turn.dot(normal) < 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const PxU16 v = PxU16(turned ? count - 1 - k : k);
+        out.faceCorners.push_back(v);
+        out.vertexStart.push_back(PxU16(k));
+        out.corners.push_back(PxU16(k));
+        out.centre += corners[k] * (1.0f / float(count));
+        out.directions.push_back((corners[(k + 1) % count] - corners[k]).getNormalized());
+        out.edges.push_back(KitHullTopology::Edge{PxU16(k), PxU16((k + 1) % count), PxU16(k)});
+    }
+    out.vertexStart.push_back(PxU16(count));
+}
+
+Solid PolygonSolid(const KitHullTopology& polygon)
+{
+    Solid s;
+    s.topology = &polygon;
+    Finish(s);
+    s.many = false;
+    return s;
+}
+
+// ---- the contact routine
+
+// The axis along which two solids are the least deep in each other (or the farthest apart).
+struct Axis
+{
+    enum Kind
+    {
+        kFaceA,   // a face of the first solid, towards the second
+        kFaceB,   // a face of the second solid, towards the first
+        kEdges,   // across an edge of each
+        kClosest, // GJK's axis between their closest points
+    };
+    Kind kind = kFaceA;
+    float separation = -FLT_MAX;
+    PxVec3 normal;         // from the first solid towards the second
+    int a = -1, b = -1;    // the face, or the edges' directions
+    PxVec3 pointA, pointB; // kClosest: the closest points
+};
+
+// The separation along the unit axis from a towards b, exact by their support points.
+[[gnu::always_inline]] inline float Separation(const Solid& a, const Solid& b, const PxVec3& axis)
+{
+    return axis.dot(b(-axis)) - axis.dot(a(axis));
+}
+
+// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the margin.
+bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best)
+{
+    for (PxU32 f = 0; f < from.FaceCount(); ++f)
+    {
+        const PxVec3 n = from.Normal(f);
+        const float s = n.dot(to(-n)) - (from.placed ? from.offsets[f] : from.Offset(f, n));
+        if (s > best.separation)
+            best.separation = s, best.a = int(f), best.normal = n;
+        if (s > margin)
+            return false;
+    }
+    return true;
+}
+
+bool EdgeAxis(const Solid& a, const Solid& b, float margin, Axis& best)
+{
+    const PxVec3 between = b.centre - a.centre;
+    const PxU32 directionsB = PxU32(b.topology->directions.size());
+    for (PxU32 i = 0; i < a.topology->directions.size(); ++i)
+    {
+        const PxVec3 da = a.Direction(i);
+        for (PxU32 j = 0; j < directionsB; ++j)
+        {
+            PxVec3 axis = da.cross(b.Direction(j));
+            const float length = std::sqrt(axis.magnitudeSquared()); // (of unit directions: within the float's range)
+            if (length < 1e-3f)
+                continue; // (nearly) parallel edges: their faces' axes cover them
+            axis *= (axis.dot(between) >= 0 ? 1.0f : -1.0f) / length;
+            const float s = Separation(a, b, axis);
+            if (s > best.separation)
+                best.separation = s, best.a = int(i), best.b = int(j), best.normal = axis;
+            if (s > margin)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The same for the supporting faces along an axis only.
+void SupportingFaceAxis(const Solid& from, const Solid& to, const PxVec3& direction, Axis& best)
+{
+    const int f = from.SupportingFace(direction);
+    if (f < 0)
+        return;
+    const PxVec3 n = from.Normal(PxU32(f));
+    const float s = n.dot(to(-n)) - from.Offset(PxU32(f), n);
+    if (s > best.separation)
+        best.separation = s, best.a = f, best.normal = n;
+}
+
+// The axis of the pair (the first solid's faces win ties): false when they lie apart past the margin.
+// `exact` searches every face and edge even of a hull of many faces.
+bool FindAxis(const Solid& a, const Solid& b, float margin, bool exact, Axis& axis)
+{
+    // ties are resolved with tolerances of the smaller solid's size (at most the unit length)
+    const float length = std::min({1.0f, a.radius, b.radius});
+    Axis faceA, faceB, other;
+    faceA.kind = Axis::kFaceA;
+    faceB.kind = Axis::kFaceB;
+    if ((a.many || b.many) && !exact)
+    {
+        float distance = 0;
+        PxVec3 normal, pointA, pointB;
+        if (ConvexPairDistance(a, b, distance, normal, pointA, pointB) && normal.isFinite() && normal.magnitudeSquared() > 0.5f)
+        {
+            other.kind = Axis::kClosest;
+            other.normal = -normal;
+            other.separation = Separation(a, b, other.normal);
+            other.pointA = pointA;
+            other.pointB = pointB;
+            if (other.separation > margin)
+                return false;
+            SupportingFaceAxis(a, b, other.normal, faceA);
+            SupportingFaceAxis(b, a, -other.normal, faceB);
+        }
+        else
+            return FindAxis(a, b, margin, true, axis);
+    }
+    else
+    {
+        // (the axis that shows them apart is handed back)
+        other.kind = Axis::kEdges;
+        if (!FaceAxis(a, b, margin, faceA))
+            return axis = faceA, false;
+        if (!FaceAxis(b, a, margin, faceB))
+            return axis = faceB, false;
+        if (!EdgeAxis(a, b, margin, other))
+            return axis = other, false;
+    }
+    if (faceB.a >= 0)
+        faceB.normal = -faceB.normal;
+    Axis face = faceA;
+    if (faceA.a < 0 || (faceB.a >= 0 && faceB.separation > 0.98f * faceA.separation + 1e-3f * length))
+        face = faceB;
+    if (face.separation > margin || other.separation > margin)
+        return false;
+    axis = face;
+    if (other.kind == Axis::kEdges && other.a >= 0 && (face.a < 0 || other.separation > 0.95f * face.separation + 0.01f * length))
+        axis = other;
+    if (other.kind == Axis::kClosest && (face.a < 0 || other.separation > face.separation + 5e-4f * length + 0.05f * std::fabs(other.separation)))
+        axis = other;
+    return axis.separation > -FLT_MAX;
+}
+
+// Points of the pair's contacts the routine holds at most: an incident face of a hull clipped by
+// the sides of another's face.
+constexpr int kMaxClipped = 2 * 256 + 8;
+
+void AddContact(KitContact* found, int& count, const KitContact& contact, float repeat)
+{
+    for (int k = 0; k < count; ++k)
+        if ((found[k].point - contact.point).magnitudeSquared() <= repeat)
+            return;
+    found[count++] = contact;
+}
+
+// The closest points of two segments.
+void SegmentsClosest(const PxVec3& p0, const PxVec3& p1, const PxVec3& q0, const PxVec3& q1, PxVec3& onP, PxVec3& onQ)
+{
+    const PxVec3 u = p1 - p0, v = q1 - q0, r = p0 - q0;
+    const float a = u.dot(u), e = v.dot(v), f = v.dot(r), c = u.dot(r), b = u.dot(v);
+    const float denominator = a * e - b * b;
+    float s = denominator > 1e-12f * a * e ? std::clamp((b * f - c * e) / denominator, 0.0f, 1.0f) : 0.0f;
+    float t = e > 0 ? (b * s + f) / e : 0.0f;
+    if (t < 0 || t > 1)
+    {
+        t = std::clamp(t, 0.0f, 1.0f);
+        s = a > 0 ? std::clamp((b * t - c) / a, 0.0f, 1.0f) : 0.0f;
+    }
+    onP = p0 + u * s;
+    onQ = q0 + v * t;
+}
+
+// The contacts of two solids along their axis, normals from b towards a (at most kKitMaxContacts).
+int Contacts(const Solid& a, const Solid& b, const Axis& axis, float margin, KitContact* out)
+{
+    const float length = std::min(a.radius, b.radius);
+    if (axis.kind == Axis::kFaceA || axis.kind == Axis::kFaceB)
+    {
+        const bool referenceIsA = axis.kind == Axis::kFaceA;
+        const Solid& reference = referenceIsA ? a : b;
+        const Solid& incident = referenceIsA ? b : a;
+        const PxVec3 n = referenceIsA ? axis.normal : -axis.normal; // out of the reference face
+        const PxU32 f = PxU32(axis.a);
+        const float planeOffset = reference.Offset(f, n);
+        const int face = incident.SupportingFace(-n);
+        Unset<PxVec3, kMaxClipped> polygon, scratch;
+        int count = 0;
+        const KitHullTopology& it = *incident.topology;
+        if (face >= 0)
+            for (PxU32 k = it.faceStart[size_t(face) + 1]; k-- > it.faceStart[size_t(face)];)
+                polygon[count++] = incident.Point(it.faceCorners[k]);
+        const KitHullTopology& rt = *reference.topology;
+        const PxU32 first = rt.faceStart[f], corners = rt.faceStart[f + 1] - first;
+        PxVec3 middle;
+        for (PxU32 k = 0; k < corners; ++k)
+            middle += reference.Point(rt.faceCorners[first + k]) * (1.0f / float(corners));
+        PxVec3 from = reference.Point(rt.faceCorners[first]);
+        PxVec3* clipped = polygon.v; // the polygon clipped so far, and the list it goes to next
+        PxVec3* next = scratch.v;
+        for (PxU32 k = 0; k < corners && count > 0; ++k)
+        {
+            const PxVec3 to = reference.Point(rt.faceCorners[first + (k + 1 < corners ? k + 1 : 0)]);
+            PxVec3 side = (to - from).cross(n);
+            if (side.dot(middle - from) > 0)
+                side = -side;
+            count = ClipPolygon(clipped, count, side, side.dot(from), next);
+            std::swap(clipped, next);
+            from = to;
+        }
+        Unset<KitContact, kMaxClipped> found;
+        int kept = 0;
+        const float repeat = 1e-10f * length * length;
+        for (int k = 0; k < count; ++k)
+        {
+            const float separation = n.dot(clipped[k]) - planeOffset;
+            if (separation <= margin)
+                AddContact(found.v, kept, KitContact{clipped[k] - n * (0.5f * separation), referenceIsA ? -n : n, separation}, repeat);
+        }
+        if (kept > 0)
+        {
+            kept = ReduceContacts(found.v, kept);
+            std::copy(found.v, found.v + kept, out);
+            return kept;
+        }
+    }
+    const PxVec3 n = axis.normal;
+    PxVec3 onA = a(n), onB = b(-n);
+    if (axis.kind == Axis::kEdges)
+    {
+        // the edges of each along the axis's directions that reach furthest across the gap
+        const auto edgeOf = [](const Solid& s, int direction, const PxVec3& towards, PxVec3& p, PxVec3& q) {
+            float best = -FLT_MAX;
+            for (const KitHullTopology::Edge& e : s.topology->edges)
+            {
+                if (e.direction != direction)
+                    continue;
+                const PxVec3 from = s.Point(e.from);
+                if (towards.dot(from) > best)
+                    best = towards.dot(from), p = from, q = s.Point(e.to);
+            }
+        };
+        PxVec3 p0, p1, q0, q1;
+        edgeOf(a, axis.a, n, p0, p1);
+        edgeOf(b, axis.b, -n, q0, q1);
+        SegmentsClosest(p0, p1, q0, q1, onA, onB);
+    }
+    else if (axis.kind == Axis::kClosest)
+        onA = axis.pointA, onB = axis.pointB;
+    out[0] = KitContact{(onA + onB) * 0.5f, -n, axis.separation};
+    return 1;
+}
+
+// The separation of two solids along the kept axis, or -FLT_MAX when it does not fit them.
+float KeptSeparation(const Solid& a, const Solid& b, const KitSeparatingAxis& kept)
+{
+    if (kept.kind == KitSeparatingAxis::kFaceA || kept.kind == KitSeparatingAxis::kFaceB)
+    {
+        const Solid& from = kept.kind == KitSeparatingAxis::kFaceA ? a : b;
+        const Solid& to = kept.kind == KitSeparatingAxis::kFaceA ? b : a;
+        if (kept.a >= from.FaceCount())
+            return -FLT_MAX;
+        const PxVec3 n = from.Normal(kept.a);
+        return n.dot(to(-n)) - from.Offset(kept.a, n);
+    }
+    if (kept.kind != KitSeparatingAxis::kEdges || kept.a >= a.topology->directions.size() || kept.b >= b.topology->directions.size())
+        return -FLT_MAX;
+    PxVec3 axis = a.Direction(kept.a).cross(b.Direction(kept.b));
+    const float length = std::sqrt(axis.magnitudeSquared());
+    if (!(length >= 1e-3f))
+        return -FLT_MAX;
+    axis *= (axis.dot(b.centre - a.centre) >= 0 ? 1.0f : -1.0f) / length;
+    return Separation(a, b, axis);
+}
+
+// Two convex solids' contacts within the margin, normals from b towards a. With `kept`, the axis it
+// holds is tried first (any axis that shows them apart past the margin ends the search as the full
+// search would, with no contacts), and the axis that shows them apart is kept.
+int CollideSolids(const Solid& a, const Solid& b, float margin, KitContact* out, Axis* found = nullptr, KitSeparatingAxis* kept = nullptr)
+{
+    // the larger solid's faces win ties, so that a small body on a large one meets the large face
+    // it rests on as the reference (its corners far off are the less precise)
+    const bool swap = b.radius > a.radius * 1.01f;
+    const Solid& first = swap ? b : a;
+    const Solid& second = swap ? a : b;
+    if (kept && kept->kind != KitSeparatingAxis::kNone && kept->swapped == swap && KeptSeparation(first, second, *kept) > margin)
+        return 0;
+    Axis axis;
+    if (!FindAxis(first, second, margin, false, axis))
+    {
+        if (kept)
+        {
+            static constexpr KitSeparatingAxis::Kind kKinds[] = {
+                KitSeparatingAxis::kFaceA, KitSeparatingAxis::kFaceB, KitSeparatingAxis::kEdges, KitSeparatingAxis::kNone};
+            const bool held = axis.a >= 0 && axis.kind != Axis::kClosest && axis.separation > margin;
+            *kept =
+                KitSeparatingAxis{held ? kKinds[axis.kind] : KitSeparatingAxis::kNone, swap, PxU16(std::max(axis.a, 0)), PxU16(std::max(axis.b, 0))};
+        }
+        return 0;
+    }
+    if (kept)
+        kept->kind = KitSeparatingAxis::kNone;
+    const int count = Contacts(swap ? b : a, swap ? a : b, axis, margin, out);
+    if (swap)
+        for (int k = 0; k < count; ++k)
+            out[k].normal = -out[k].normal;
+    if (found)
+        *found = axis;
+    return count;
+}
+
+// ---- a solid against a static triangle mesh
+
+// A box or hull against the triangles of a static mesh near it, each cut to its part near the solid
+// (the solid's box grown by its own size and the margin) in double precision and worked about the
+// solid's position, so that the corners of a huge triangle do not take up the float's precision.
+// Each part facing the solid's centre meets it through the contact routine; where the routine
+// found no face (an edge or corner of the part), the push is along the triangle's normal while the
+// contact's normal is on the triangle's side, so that an edge shared with a neighbour in the same
+// plane does not push sideways. Normals point from the mesh towards the solid.
+int CollideWithMesh(const PxShape& solidShape, const PxTransform& solidPose, const PxShape& mesh, const PxTransform& meshPose, float margin,
+                    KitContact* out)
+{
+    PxBounds3 box = KitShapeBounds(solidShape, solidPose);
+    box.minimum -= PxVec3(margin);
+    box.maximum += PxVec3(margin);
+    thread_local std::vector<PxU32> triangles;
+    thread_local std::vector<KitContact> found;
+    thread_local KitHullTopology polygon;
+    triangles.clear();
+    found.clear();
+    KitMeshTrianglesInBox(mesh, meshPose, box, triangles);
+    const PxVec3 origin = solidPose.p;
+    const Solid solid = ShapeSolid(solidShape, solidPose, origin);
+    double nearLow[3], nearHigh[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const double reach = (double(box.maximum[a]) - double(box.minimum[a])) * 0.5;
+        nearLow[a] = double(box.minimum[a]) - reach - double(origin[a]);
+        nearHigh[a] = double(box.maximum[a]) + reach - double(origin[a]);
+    }
+    const float repeat = 1e-10f * std::min(1.0f, solid.radius * solid.radius);
+    for (PxU32 t : triangles)
+    {
+        PxVec3 c[3];
+        KitMeshTriangle(mesh, meshPose, t, c);
+        struct Point
+        {
+            double v[3];
+        };
+        Point part[2 * kKitMaxPolygon], scratch[2 * kKitMaxPolygon];
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                part[k].v[a] = double(c[k][a]) - double(origin[a]);
+        // the normal, in double: the cross product of a huge triangle's edges passes the float's range
+        double e0[3], e1[3], normal[3];
+        for (int a = 0; a < 3; ++a)
+            e0[a] = part[1].v[a] - part[0].v[a], e1[a] = part[2].v[a] - part[0].v[a];
+        normal[0] = e0[1] * e1[2] - e0[2] * e1[1];
+        normal[1] = e0[2] * e1[0] - e0[0] * e1[2];
+        normal[2] = e0[0] * e1[1] - e0[1] * e1[0];
+        const double area = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        const double e0Length = std::sqrt(e0[0] * e0[0] + e0[1] * e0[1] + e0[2] * e0[2]);
+        const double e1Length = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+        if (!(area > 1e-6 * e0Length * e1Length))
+            continue; // a degenerate triangle has no side
+        int count = 3;
+        for (int a = 0; a < 3 && count >= 3; ++a)
+            for (int side = 0; side < 2 && count >= 3; ++side)
+            {
+                // Sutherland-Hodgman against one side of the near box
+                const double limit = side == 0 ? nearHigh[a] : nearLow[a];
+                const double sign = side == 0 ? 1.0 : -1.0;
+                int written = 0;
+                for (int i = 0; i < count && written < 2 * kKitMaxPolygon - 1; ++i)
+                {
+                    const Point& p = part[i];
+                    const Point& q = part[(i + 1) % count];
+                    const double dp = sign * (p.v[a] - limit), dq = sign * (q.v[a] - limit);
+                    if (dp <= 0)
+                        scratch[written++] = p;
+                    if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0))
+                    {
+                        Point cut;
+                        for (int b = 0; b < 3; ++b)
+                            cut.v[b] = p.v[b] + (q.v[b] - p.v[b]) * (dp / (dp - dq));
+                        cut.v[a] = limit;
+                        scratch[written++] = cut;
+                    }
+                }
+                count = std::min(written, kKitMaxPolygon);
+                std::copy(scratch, scratch + count, part);
+            }
+        if (count < 3)
+            continue; // no part of it near the solid
+        PxVec3 corners[kKitMaxPolygon];
+        for (int k = 0; k < count; ++k)
+            corners[k] = PxVec3(float(part[k].v[0]), float(part[k].v[1]), float(part[k].v[2]));
+        PxVec3 side = PxVec3(float(normal[0] / area), float(normal[1] / area), float(normal[2] / area));
+        // the side the solid's centre is on: the part's plane through its first corner, in double
+        const double height = (double(solid.centre.x) - part[0].v[0]) * side.x + (double(solid.centre.y) - part[0].v[1]) * side.y +
+                              (double(solid.centre.z) - part[0].v[2]) * side.z;
+        if (height < 0)
+            side = -side;
+        MakePolygon(corners, count, side, polygon);
+        KitContact contacts[kKitMaxContacts];
+        Axis axis;
+        const int made = CollideSolids(solid, PolygonSolid(polygon), margin, contacts, &axis);
+        const bool faceContact = axis.kind == Axis::kFaceA || axis.kind == Axis::kFaceB;
+        for (int k = 0; k < made; ++k)
+        {
+            if (!faceContact && side.dot(contacts[k].normal) > 0.5f)
+                contacts[k].normal = side;
+            bool repeated = false;
+            for (KitContact& m : found)
+                if ((m.point - contacts[k].point).magnitudeSquared() <= repeat)
+                {
+                    repeated = true;
+                    if (contacts[k].separation < m.separation)
+                        m = contacts[k];
+                    break;
+                }
+            if (!repeated)
+                found.push_back(contacts[k]);
+        }
+    }
+    if (found.empty())
+        return 0;
+    const int count = ReduceContacts(found.data(), int(found.size()));
+    for (int i = 0; i < count; ++i)
+    {
+        out[i] = found[size_t(i)];
+        out[i].point += origin;
+    }
+    return count;
+}
 } // namespace
+
+int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out,
+               KitSeparatingAxis* kept)
+{
+    const bool mesh0 = shape0.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
+    const bool mesh1 = shape1.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
+    if (mesh0 && mesh1)
+        return 0; // meshes never touch each other
+    if (mesh1)
+        return CollideWithMesh(shape0, pose0, shape1, pose1, margin, out);
+    if (mesh0)
+    {
+        const int count = CollideWithMesh(shape1, pose1, shape0, pose0, margin, out);
+        for (int i = 0; i < count; ++i)
+            out[i].normal = -out[i].normal;
+        return count;
+    }
+    // about the smaller shape's position, where the contacts are
+    const auto size = [](const PxShape& shape) {
+        if (shape.getGeometryType() == PxGeometryType::eBOX)
+            return KitAccess::HalfExtents(shape).abs();
+        const PxVec3 scale = KitAccess::ConvexScale(shape).scale.abs();
+        return KitAccess::Convex(shape)->getLocalBounds().getExtents().abs() * std::max({scale.x, scale.y, scale.z});
+    };
+    const PxVec3 size0 = size(shape0), size1 = size(shape1);
+    const PxVec3 origin = std::max({size0.x, size0.y, size0.z}) <= std::max({size1.x, size1.y, size1.z}) ? pose0.p : pose1.p;
+    const int count = CollideSolids(ShapeSolid(shape0, pose0, origin), ShapeSolid(shape1, pose1, origin), margin, out, nullptr, kept);
+    for (int i = 0; i < count; ++i)
+        out[i].point += origin;
+    return count;
+}
+
+float KitBoxSeparation(const PxVec3& half, const PxTransform& pose, const PxShape& shape, const PxTransform& shapePose)
+{
+    Solid box;
+    box.topology = &BoxTopology();
+    box.rotation = pose.q;
+    box.scaled = true;
+    box.scale = half;
+    box.inverseScale = PxVec3(1.0f / half.x, 1.0f / half.y, 1.0f / half.z);
+    Finish(box, true);
+    Axis axis;
+    if (!FindAxis(box, ShapeSolid(shape, shapePose, pose.p), FLT_MAX, true, axis))
+        return FLT_MAX;
+    return axis.separation;
+}
 
 bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
                        PxVec3& normal, PxVec3& point0, PxVec3& point1)
@@ -591,6 +1361,11 @@ float KitGjkDistance(const KitSupport& a, const KitSupport& b, PxVec3& pointA, P
     if (GjkApart(a, b, simplex, n, distance, normal, pointA, pointB))
         return distance;
     return 0.0f;
+}
+
+void KitHullReleased()
+{
+    s_HullsReleased.fetch_add(1, std::memory_order_relaxed);
 }
 
 PxVec3 KitSupport::operator()(const PxVec3& worldDirection) const
@@ -779,294 +1554,4 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& pose)
     return PxBounds3{centre - extents, centre + extents};
 }
 
-namespace
-{
-// The corners of a box or the vertices of a hull in world space.
-void SolidVertices(const Support& solid, std::vector<PxVec3>& out)
-{
-    out.clear();
-    if (solid.kind == KitSupport::kBox)
-    {
-        for (int i = 0; i < 8; ++i)
-            out.push_back(solid.pose.transform(
-                PxVec3((i & 1) ? solid.half.x : -solid.half.x, (i & 2) ? solid.half.y : -solid.half.y, (i & 4) ? solid.half.z : -solid.half.z)));
-        return;
-    }
-    for (PxU32 i = 0; i < solid.hull->getNbVertices(); ++i)
-        out.push_back(solid.pose.transform(solid.Scaled(solid.hull->getVertices()[i])));
-}
-
-// A box or hull against the triangles of a static mesh, one triangle at a time: GJK and EPA give
-// each triangle's separation and normal; when that normal is the triangle's face normal, the
-// solid's vertices over the face within the margin are the contacts (a resting face gets its
-// corners), otherwise the witness point. Normals point from the mesh towards the solid.
-int CollideWithMesh(const PxShape& solid, const PxTransform& solidPose, const PxShape& mesh, const PxTransform& meshPose, float margin,
-                    KitContact* out)
-{
-    const Support sa = MakeSupport(solid, solidPose);
-    PxBounds3 box = KitShapeBounds(solid, solidPose);
-    box.minimum -= PxVec3(margin);
-    box.maximum += PxVec3(margin);
-    std::vector<PxU32> triangles;
-    KitMeshTrianglesInBox(mesh, meshPose, box, triangles);
-    std::vector<KitContact> found;
-    std::vector<PxVec3> vertices;
-    // The triangles are cut to the part near the solid (its box grown by its own size and the
-    // margin), worked out about the solid's centre: the corners of a large triangle lie so far
-    // away that their differences with the solid's points would take up the float's precision.
-    const PxVec3 origin = sa.Centre();
-    const PxVec3 reach = (box.maximum - box.minimum) * 0.5f;
-    const PxBounds3 near{box.minimum - reach - origin, box.maximum + reach - origin};
-    for (PxU32 t : triangles)
-    {
-        PxVec3 c[3];
-        KitMeshTriangle(mesh, meshPose, t, c);
-        const PxVec3 edge0 = (c[1] - c[0]).getNormalized(), edge1 = (c[2] - c[0]).getNormalized();
-        PxVec3 faceNormal = edge0.cross(edge1);
-        if (faceNormal.magnitudeSquared() < 1e-12f)
-            continue; // a degenerate triangle has no side
-        faceNormal = faceNormal.getNormalized();
-        PxVec3 polygon[2 * kKitMaxPolygon] = {c[0] - origin, c[1] - origin, c[2] - origin}, scratch[2 * kKitMaxPolygon];
-        int count = 3;
-        for (int a = 0; a < 3 && count >= 3; ++a)
-        {
-            PxVec3 axis;
-            axis[a] = 1;
-            count = std::min(ClipPolygon(polygon, count, axis, near.maximum[a], scratch), kKitMaxPolygon);
-            count = std::min(ClipPolygon(scratch, count, -axis, -near.minimum[a], polygon), kKitMaxPolygon);
-        }
-        if (count < 3)
-            continue; // no part of it near the solid
-        for (int k = 0; k < count; ++k)
-            polygon[k] += origin;
-        const PxVec3* corner = polygon;
-        // the face axis first (the separating-axis test's own axis of the triangle): the side the
-        // solid's centre is on, and how far the solid's deepest point lies over it
-        const PxVec3 side = faceNormal.dot(origin - corner[0]) >= 0 ? faceNormal : -faceNormal;
-        if (vertices.empty())
-            SolidVertices(sa, vertices);
-        float faceSeparation = FLT_MAX;
-        for (const PxVec3& p : vertices)
-            faceSeparation = std::min(faceSeparation, side.dot(p - corner[0]));
-        if (faceSeparation > margin)
-            continue;
-        const Support sb = KitPolygonSupport(corner, count);
-        float distance = 0;
-        PxVec3 normal, point0, point1;
-        if (!ConvexPairDistance(sa, sb, distance, normal, point0, point1) || distance > margin)
-            continue;
-        // Overlapping: the face axis whenever it needs (nearly) no more push than the expanded
-        // polytope's, which near a touch can settle on a side far worse.
-        if (distance < 0 && faceSeparation >= distance - 1e-3f)
-        {
-            distance = faceSeparation;
-            normal = side;
-        }
-        size_t before = found.size();
-        if (side.dot(normal) > 0.95f)
-        {
-            for (const PxVec3& p : vertices)
-            {
-                const float separation = side.dot(p - corner[0]);
-                if (separation > margin || separation < distance - 1e-3f)
-                    continue;
-                const PxVec3 q = p - side * separation;
-                // inside the triangle's part: its edge tests, with a little slack for shared edges
-                bool inside = true;
-                for (int e = 0; e < count && inside; ++e)
-                    inside = (corner[(e + 1) % count] - corner[e]).cross(q - corner[e]).dot(side) >= -1e-6f;
-                if (inside)
-                    found.push_back(KitContact{p - side * (separation * 0.5f), side, separation});
-            }
-            // a triangle smaller than the face under it: its own corners that the face covers
-            for (int k = 0; k < count; ++k)
-            {
-                PxVec3 a, b;
-                if (KitGjkDistance(KitPointSupport(corner[k] + side * (distance + 1e-4f)), sa, a, b) < 1e-4f)
-                    found.push_back(KitContact{corner[k] + side * (distance * 0.5f), side, distance});
-            }
-        }
-        if (found.size() == before)
-        {
-            // An edge or corner of the triangle: where the solid sits over the triangle's side, the
-            // push is along the face normal, so that an edge shared with a neighbour in the same
-            // plane does not push sideways.
-            if (side.dot(normal) > 0.5f)
-                found.push_back(KitContact{(point0 + point1) * 0.5f, side, std::max(distance, side.dot(point0 - corner[0]))});
-            else
-                found.push_back(KitContact{(point0 + point1) * 0.5f, normal, distance});
-        }
-    }
-    if (found.empty())
-        return 0;
-    // the deepest contacts of the largest spread, merged where two triangles gave the same corner
-    std::vector<KitContact> merged;
-    for (const KitContact& c : found)
-    {
-        bool duplicate = false;
-        for (KitContact& m : merged)
-            if ((m.point - c.point).magnitudeSquared() < 1e-8f)
-            {
-                duplicate = true;
-                if (c.separation < m.separation)
-                    m = c;
-                break;
-            }
-        if (!duplicate)
-            merged.push_back(c);
-    }
-    const int count = ReduceContacts(merged.data(), int(merged.size()));
-    for (int i = 0; i < count; ++i)
-        out[i] = merged[size_t(i)];
-    return count;
-}
-
-// ---- convex pairs: the faces that meet, clipped
-
-// A solid's vertices within the band of its furthest along the direction, as their outline in the
-// plane across it (u, v): in turn, the points along it inside the outline left out. Gives the
-// outline's area in that plane and the furthest reach.
-float FacingOutline(const std::vector<PxVec3>& vertices, const PxVec3& direction, float band, const PxVec3& u, const PxVec3& v,
-                    std::vector<PxVec3>& outline, float& reach)
-{
-    reach = -FLT_MAX;
-    for (const PxVec3& p : vertices)
-        reach = std::max(reach, direction.dot(p));
-    std::vector<PxVec3> facing;
-    for (const PxVec3& p : vertices)
-        if (direction.dot(p) >= reach - band)
-            facing.push_back(p);
-    std::sort(facing.begin(), facing.end(), [&](const PxVec3& a, const PxVec3& b) {
-        return u.dot(a) < u.dot(b) || (u.dot(a) == u.dot(b) && v.dot(a) < v.dot(b));
-    });
-    // the monotone chain: the lower outline, then the upper, each turning left only
-    const auto turn = [&](const PxVec3& a, const PxVec3& b, const PxVec3& c) { return u.dot(b - a) * v.dot(c - a) - v.dot(b - a) * u.dot(c - a); };
-    outline.assign(2 * facing.size() + 1, PxVec3());
-    size_t count = 0;
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const size_t start = count;
-        for (size_t k = 0; k < facing.size(); ++k)
-        {
-            const PxVec3& p = facing[pass == 0 ? k : facing.size() - 1 - k];
-            while (count >= start + 2 && turn(outline[count - 2], outline[count - 1], p) <= 0)
-                --count;
-            outline[count++] = p;
-        }
-        --count; // each chain's last point starts the other
-    }
-    outline.resize(std::max<size_t>(count, 1));
-    float area = 0;
-    for (size_t k = 2; k < outline.size(); ++k)
-        area += turn(outline[0], outline[k - 1], outline[k]);
-    return area * 0.5f;
-}
-
-// Two boxes or hulls: the distance and normal by GJK and EPA, then the faces that meet along that
-// normal, one clipped against the other's outline as box against box clips them, so that a face
-// resting on a face holds at its corners. Where neither side is a face (an edge across an edge, a
-// corner), the closest points are the one contact.
-int CollideConvex(const Support& sa, const Support& sb, float margin, KitContact* out)
-{
-    float distance = -FLT_MAX;
-    PxVec3 n, point0, point1;
-    // The separation along an axis from B towards A, exact by the support points; the pair's own
-    // distance is the largest over all axes. GJK and EPA can end on a far worse axis when the
-    // solids barely touch or meet face to face, so their normal is weighed against the solids'
-    // own axes (a box's faces, a hull's frame) and the best is kept.
-    const auto weigh = [&](const PxVec3& axis) {
-        const float along = axis.dot(sa(-axis)) - axis.dot(sb(axis));
-        if (along > distance)
-            distance = along, n = axis;
-    };
-    float gjk = 0;
-    PxVec3 normal;
-    if (ConvexPairDistance(sa, sb, gjk, normal, point0, point1) && normal.isFinite())
-        weigh(normal);
-    for (const Support* solid : {&sa, &sb})
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            PxVec3 unit;
-            unit[axis] = 1;
-            weigh(solid->pose.q.rotate(unit));
-            weigh(-solid->pose.q.rotate(unit));
-        }
-    if (distance > margin || !(distance > -FLT_MAX))
-        return 0;
-    point0 = sa(-n), point1 = sb(n);
-    // the vertices that can lie within the margin across the gap or the depth
-    const float band = std::max(margin, 0.0f) + std::max(-distance, 0.0f);
-    const PxVec3 u = (std::fabs(n.x) < 0.57f ? n.cross(PxVec3(1, 0, 0)) : n.cross(PxVec3(0, 1, 0))).getNormalized();
-    const PxVec3 v = n.cross(u);
-    std::vector<PxVec3> vertices, faceA, faceB;
-    SolidVertices(sa, vertices);
-    float lowA = 0, highB = 0; // A's nearest reach towards B along n, B's towards A
-    const float areaA = FacingOutline(vertices, -n, band, u, v, faceA, lowA);
-    lowA = -lowA; // its reach along -n
-    SolidVertices(sb, vertices);
-    const float areaB = FacingOutline(vertices, n, band, u, v, faceB, highB);
-    // the larger face is the reference, the other is clipped against its sides
-    const bool referenceIsB = areaB >= areaA;
-    const std::vector<PxVec3>& reference = referenceIsB ? faceB : faceA;
-    std::vector<PxVec3> polygon = referenceIsB ? faceA : faceB;
-    const float scale = std::max((point0 - sa.Centre()).magnitudeSquared(), (point1 - sb.Centre()).magnitudeSquared());
-    int count = 0;
-    if (std::max(areaA, areaB) > 1e-6f * scale)
-    {
-        std::vector<PxVec3> scratch(polygon.size() + reference.size() + 1);
-        polygon.resize(scratch.size());
-        count = int(referenceIsB ? faceA.size() : faceB.size());
-        for (size_t k = 0; k < reference.size() && count > 0; ++k)
-        {
-            const PxVec3 edge = reference[(k + 1) % reference.size()] - reference[k];
-            const PxVec3 side = u * v.dot(edge) - v * u.dot(edge); // out of the reference outline
-            count = ClipPolygon(polygon.data(), count, side, side.dot(reference[k]), scratch.data());
-            std::swap(polygon, scratch);
-        }
-    }
-    std::vector<KitContact> found;
-    for (int k = 0; k < count; ++k)
-    {
-        const PxVec3& q = polygon[size_t(k)];
-        const float separation = referenceIsB ? n.dot(q) - highB : lowA - n.dot(q);
-        if (separation > margin)
-            continue;
-        // halfway between the surfaces; a corner the clipping gave twice counts once
-        const PxVec3 point = q + n * (referenceIsB ? -0.5f * separation : 0.5f * separation);
-        bool repeated = false;
-        for (const KitContact& c : found)
-            repeated = repeated || (c.point - point).magnitudeSquared() < 1e-10f * scale;
-        if (!repeated)
-            found.push_back(KitContact{point, n, separation});
-    }
-    if (found.empty())
-    {
-        out[0] = KitContact{(point0 + point1) * 0.5f, n, distance};
-        return 1;
-    }
-    const int kept = ReduceContacts(found.data(), int(found.size()));
-    std::copy(found.begin(), found.begin() + kept, out);
-    return kept;
-}
-} // namespace
-
-int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out)
-{
-    const bool mesh0 = shape0.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
-    const bool mesh1 = shape1.getGeometryType() == PxGeometryType::eTRIANGLEMESH;
-    if (mesh0 && mesh1)
-        return 0; // meshes never touch each other
-    if (mesh1)
-        return CollideWithMesh(shape0, pose0, shape1, pose1, margin, out);
-    if (mesh0)
-    {
-        const int count = CollideWithMesh(shape1, pose1, shape0, pose0, margin, out);
-        for (int i = 0; i < count; ++i)
-            out[i].normal = -out[i].normal;
-        return count;
-    }
-    if (shape0.getGeometryType() == PxGeometryType::eBOX && shape1.getGeometryType() == PxGeometryType::eBOX)
-        return CollideBoxes(MakeBox(KitAccess::HalfExtents(shape0), pose0), MakeBox(KitAccess::HalfExtents(shape1), pose1), margin, out);
-    return CollideConvex(MakeSupport(shape0, pose0), MakeSupport(shape1, pose1), margin, out);
-}
 } // namespace physx

@@ -51,9 +51,13 @@ public:
     {
         HullFace face;
         face.v = {a, b, c};
+        // normalised through its largest component: the square of a cross product of differences
+        // across the kit's range leaves the float range
         const PxVec3 n = (m_Points[b] - m_Points[a]).cross(m_Points[c] - m_Points[a]);
-        const float length = n.magnitude();
-        face.normal = length > 0 ? n * (1.0f / length) : PxVec3(0, 0, 0);
+        const float largest = std::max({std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)});
+        const PxVec3 scaled = largest > 0 ? n * (1.0f / largest) : PxVec3(0, 0, 0);
+        const float length = scaled.magnitude();
+        face.normal = length > 0 ? scaled * (1.0f / length) : PxVec3(0, 0, 0);
         face.offset = face.normal.dot(m_Points[a]);
         face.id = PxU32(m_LiveIds.size());
         m_LiveIds.push_back(true);
@@ -96,6 +100,16 @@ public:
     // Polygons: edge-sharing faces of one plane count once.
     PxU32 CountPolygons(float epsilon) const
     {
+        const std::vector<size_t> root = PolygonRoots(epsilon);
+        PxU32 polygons = 0;
+        for (size_t f = 0; f < m_Faces.size(); ++f)
+            polygons += root[f] == f ? 1 : 0;
+        return polygons;
+    }
+
+    // Each face's polygon, named by one of its faces: edge-sharing faces of one plane share it.
+    std::vector<size_t> PolygonRoots(float epsilon) const
+    {
         std::vector<size_t> parent(m_Faces.size());
         std::iota(parent.begin(), parent.end(), size_t(0));
         const auto root = [&](size_t i) {
@@ -125,10 +139,9 @@ public:
                 if (a.normal.dot(b.normal) > 1.0f - 1e-5f && std::fabs(a.offset - b.offset) <= epsilon)
                     parent[root(f)] = root(twin);
             }
-        PxU32 polygons = 0;
         for (size_t f = 0; f < m_Faces.size(); ++f)
-            polygons += root(f) == f ? 1 : 0;
-        return polygons;
+            parent[f] = root(f);
+        return parent;
     }
 
     const std::vector<HullFace>& Faces() const { return m_Faces; }
@@ -349,7 +362,9 @@ bool CookableScale(const std::vector<PxVec3>& points, const char* operation)
     return true;
 }
 
-// Four points spanning the largest volume found greedily, or false when the cloud spans none.
+// Four points spanning the largest volume found greedily, or false when the cloud spans none: the
+// triangle's area and the fourth point's height are measured against the cloud's extent, on the
+// differences over the extent, whose products stay in the float range at every size the kit cooks.
 bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simplex, float& extent)
 {
     PxU32 low = 0, high = 0;
@@ -371,27 +386,29 @@ bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simple
     extent = std::sqrt(best);
     if (!(extent > 0))
         return false;
-    const PxVec3 edge = points[second] - points[first];
+    const float unit = 1.0f / extent;
+    const auto from = [&](PxU32 i) { return (points[i] - points[first]) * unit; };
+    const PxVec3 edge = from(second);
     PxU32 third = first;
     float area = 0;
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float a = edge.cross(points[i] - points[first]).magnitude();
+        const float a = edge.cross(from(i)).magnitude();
         if (a > area)
             area = a, third = i;
     }
-    if (!(area > 1e-6f * extent * extent))
+    if (!(area > 1e-6f))
         return false;
-    const PxVec3 normal = edge.cross(points[third] - points[first]) * (1.0f / area);
+    const PxVec3 normal = edge.cross(from(third)) * (1.0f / area);
     PxU32 fourth = first;
     float height = 0;
     for (PxU32 i = 0; i < points.size(); ++i)
     {
-        const float h = std::fabs(normal.dot(points[i] - points[first]));
+        const float h = std::fabs(normal.dot(from(i)));
         if (h > height)
             height = h, fourth = i;
     }
-    if (!(height > 1e-5f * extent))
+    if (!(height > 1e-5f))
         return false;
     simplex = {first, second, third, fourth};
     return true;
@@ -399,7 +416,8 @@ bool PickSimplex(const std::vector<PxVec3>& points, std::array<PxU32, 4>& simple
 
 // The hull of the cloud grown from the simplex by farthest points, stopping at the vertex limit
 // or before the point that would take it past the polygon limit.
-Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, const std::array<PxU32, 4>& s, PxU32 vertexLimit, float epsilon)
+Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, const std::array<PxU32, 4>& s, PxU32 vertexLimit, float epsilon,
+              PxU32 polygonLimit = kMaxHullPolygons)
 {
     std::vector<PxU32> order(s.begin(), s.end());
     std::vector<bool> used(points.size(), false);
@@ -428,7 +446,7 @@ Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, cons
         used[size_t(next)] = true;
         order.push_back(PxU32(next));
         outside.Update(hull, hull.AddPoint(PxU32(next), epsilon));
-        if (hull.CountPolygons(epsilon) > kMaxHullPolygons)
+        if (polygonLimit != std::numeric_limits<PxU32>::max() && hull.CountPolygons(epsilon) > polygonLimit)
         {
             order.pop_back();
             return build(order.size());
@@ -436,6 +454,103 @@ Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, cons
     }
     return hull;
 }
+} // namespace
+
+bool KitBuildHullTopology(const std::vector<PxVec3>& points, KitHullTopology& out)
+{
+    out = KitHullTopology();
+    out.vertices = points;
+    std::array<PxU32, 4> simplex{};
+    float extent = 0;
+    if (points.size() < 4 || points.size() > kMaxHullVertices || !PickSimplex(points, simplex, extent))
+        return false;
+    const float epsilon = 1e-6f * extent;
+    const PointBlocks blocks(points);
+    const Hull hull = GrowHull(points, blocks, simplex, PxU32(points.size()), epsilon, std::numeric_limits<PxU32>::max());
+    const std::vector<HullFace>& triangles = hull.Faces();
+    const std::vector<size_t> root = hull.PolygonRoots(epsilon);
+    // each polygon's boundary: the directed edges of its triangles whose twin lies in another polygon
+    std::vector<std::pair<uint64_t, size_t>> owner;
+    const auto key = [](PxU32 from, PxU32 to) { return uint64_t(from) << 32 | to; };
+    for (size_t t = 0; t < triangles.size(); ++t)
+        for (int e = 0; e < 3; ++e)
+            owner.emplace_back(key(triangles[t].v[size_t(e)], triangles[t].v[size_t(e + 1) % 3]), t);
+    std::sort(owner.begin(), owner.end());
+    const auto polygonOf = [&](PxU32 from, PxU32 to) -> long {
+        const auto at = std::lower_bound(owner.begin(), owner.end(), std::make_pair(key(from, to), size_t(0)));
+        return at != owner.end() && at->first == key(from, to) ? long(root[at->second]) : -1;
+    };
+    std::vector<PxU32> next(points.size());
+    std::vector<size_t> polygons;
+    for (size_t t = 0; t < triangles.size(); ++t)
+        if (root[t] == t)
+            polygons.push_back(t);
+    out.faceStart.push_back(0);
+    for (size_t polygon : polygons)
+    {
+        PxVec3 normal;
+        long start = -1;
+        size_t boundary = 0;
+        for (size_t t = 0; t < triangles.size(); ++t)
+        {
+            if (root[t] != polygon)
+                continue;
+            const HullFace& face = triangles[t];
+            normal += (points[face.v[1]] - points[face.v[0]]).cross(points[face.v[2]] - points[face.v[0]]);
+            for (int e = 0; e < 3; ++e)
+            {
+                const PxU32 from = face.v[size_t(e)], to = face.v[size_t(e + 1) % 3];
+                if (polygonOf(to, from) == long(polygon))
+                    continue;
+                next[from] = to;
+                start = long(from);
+                ++boundary;
+            }
+        }
+        if (start < 0 || boundary < 3)
+            return false;
+        PxU32 at = PxU32(start);
+        for (size_t k = 0; k < boundary; ++k, at = next[at])
+            out.faceCorners.push_back(PxU16(at));
+        if (at != PxU32(start))
+            return false; // the boundary is no single loop
+        out.normals.push_back(normal.getNormalized());
+        out.faceStart.push_back(PxU16(out.faceCorners.size()));
+    }
+    // the edges (each once, from its smaller vertex), their distinct directions, and each vertex's faces
+    std::vector<std::vector<PxU16>> facesAt(points.size());
+    for (PxU32 f = 0; f < out.FaceCount(); ++f)
+        for (PxU32 k = out.faceStart[f]; k < out.faceStart[f + 1]; ++k)
+        {
+            const PxU16 from = out.faceCorners[k], to = out.faceCorners[k + 1 < out.faceStart[f + 1] ? k + 1 : out.faceStart[f]];
+            facesAt[from].push_back(PxU16(f));
+            if (from > to)
+                continue;
+            PxVec3 direction = (points[to] - points[from]).getNormalized();
+            size_t d = 0;
+            while (d < out.directions.size() && std::fabs(out.directions[d].dot(direction)) < 1.0f - 1e-5f)
+                ++d;
+            if (d == out.directions.size())
+                out.directions.push_back(direction);
+            out.edges.push_back(KitHullTopology::Edge{from, to, PxU16(d)});
+        }
+    out.vertexStart.push_back(0);
+    for (PxU32 v = 0; v < points.size(); ++v)
+    {
+        out.vertexFaces.insert(out.vertexFaces.end(), facesAt[v].begin(), facesAt[v].end());
+        out.vertexStart.push_back(PxU16(out.vertexFaces.size()));
+        if (!facesAt[v].empty())
+        {
+            out.corners.push_back(PxU16(v));
+            out.centre += points[v];
+        }
+    }
+    out.centre *= 1.0f / float(out.corners.size());
+    return true;
+}
+
+namespace
+{
 PxBounds3 EmptyBounds()
 {
     const float big = std::numeric_limits<float>::max();

@@ -279,19 +279,42 @@ struct PxConvexMeshCookingResult
     };
 };
 
-// The vertices of a convex hull; the shape is their convex hull (the kit only reads its support).
+// A convex solid's faces and edges in its own frame, as the narrow phase reads them: each face's
+// outward unit normal and its corners in turn (counter-clockwise seen from outside), the faces at
+// each vertex, the vertices on some face, each edge once with its direction among the distinct
+// directions, and a point inside.
+struct KitHullTopology
+{
+    struct Edge
+    {
+        PxU16 from = 0, to = 0, direction = 0;
+    };
+    std::vector<PxVec3> vertices;
+    std::vector<PxVec3> normals;
+    std::vector<PxU16> faceStart; // a face's corners are faceCorners[faceStart[f] .. faceStart[f + 1])
+    std::vector<PxU16> faceCorners;
+    std::vector<PxU16> vertexStart; // a vertex's faces are vertexFaces[vertexStart[v] .. vertexStart[v + 1])
+    std::vector<PxU16> vertexFaces;
+    std::vector<PxU16> corners;
+    std::vector<PxVec3> directions;
+    std::vector<Edge> edges;
+    PxVec3 centre;
+    PxU32 FaceCount() const { return faceStart.empty() ? 0 : PxU32(faceStart.size() - 1); }
+};
+
+// The vertices of a convex hull; the shape is their convex hull, its faces found when it is made.
 class PxConvexMesh
 {
 public:
     void release();
-    PxU32 getNbVertices() const { return PxU32(m_Vertices.size()); }
-    const PxVec3* getVertices() const { return m_Vertices.data(); }
+    PxU32 getNbVertices() const { return PxU32(m_Topology.vertices.size()); }
+    const PxVec3* getVertices() const { return m_Topology.vertices.data(); }
     const PxBounds3& getLocalBounds() const { return m_Bounds; }
 
 private:
     friend struct KitAccess;
     PxConvexMesh() = default;
-    std::vector<PxVec3> m_Vertices;
+    KitHullTopology m_Topology;
     PxBounds3 m_Bounds;
 };
 
@@ -719,6 +742,8 @@ private:
     bool m_HasTarget = false;
     PxTransform m_Target;
     bool m_Sleeping = false;
+    // Below its sleep threshold at its last step (or asleep): it wakes no sleeping body it touches.
+    bool m_Resting = false;
     float m_WakeCounter = 0.4f;
     float m_SleepThreshold = 5e-5f * 10.0f * 10.0f;
     PxU32 m_PositionIterations = 4, m_VelocityIterations = 1;

@@ -59,6 +59,9 @@ struct KitSupport
     // A point inside.
     PxVec3 Centre() const;
 };
+// Called as a hull is released: the narrow phase's placed hulls of the thread are known by the
+// count of hulls released, as a later hull may take a released one's place in memory.
+void KitHullReleased();
 // A box or convex mesh shape at its world pose.
 KitSupport KitShapeSupport(const PxShape& shape, const PxTransform& pose);
 KitSupport KitTriangleSupport(const PxVec3& a, const PxVec3& b, const PxVec3& c);
@@ -74,8 +77,29 @@ void KitMeshTrianglesInBox(const PxShape& shape, const PxTransform& pose, const 
 // under a mirroring scale.
 void KitMeshTriangle(const PxShape& shape, const PxTransform& pose, PxU32 triangle, PxVec3 out[3]);
 
+// The axis that last showed a pair of solids apart past the margin, kept by the pair and tried
+// first at its next step: a face of either solid or an edge direction of each.
+struct KitSeparatingAxis
+{
+    enum Kind : PxU8
+    {
+        kNone,
+        kFaceA,
+        kFaceB,
+        kEdges,
+    };
+    Kind kind = kNone;
+    bool swapped = false; // found with the second shape as the first solid
+    PxU16 a = 0, b = 0;
+};
 // Contacts of two shapes closer than the margin (at most kKitMaxContacts); 0 when farther apart.
-int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out);
+// With `axis`, a convex pair tries the axis it holds first and keeps the one that showed the shapes
+// apart.
+int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float margin, KitContact* out,
+               KitSeparatingAxis* axis = nullptr);
+// The separation of a box at a pose from a box or convex shape (negative: how deep they overlap)
+// by the contact routine's search of every face and edge axis.
+float KitBoxSeparation(const PxVec3& half, const PxTransform& pose, const PxShape& shape, const PxTransform& shapePose);
 // The convex pair's distance (negative: depth) and the normal from shape 1 towards shape 0 with the
 // witness points on each, by GJK and EPA; false when the iteration found no answer.
 bool KitConvexDistance(const PxShape& shape0, const PxTransform& pose0, const PxShape& shape1, const PxTransform& pose1, float& distance,
@@ -88,6 +112,10 @@ PxBounds3 KitShapeBounds(const PxShape& shape, const PxTransform& shapePose);
 // touches or overlaps at the start hits at distance 0.
 bool KitSweepShape(const PxShape& moving, const PxTransform& pose, const PxShape& target, const PxTransform& targetPose, const PxVec3& unitDir,
                    float maxT, PxSweepHit& hit);
+
+// The faces and edges of the hull of the points, every point kept as a vertex (those inside it on
+// no face); false, with the points alone, when the points span no volume.
+bool KitBuildHullTopology(const std::vector<PxVec3>& points, KitHullTopology& out);
 
 struct KitAccess
 {
@@ -156,14 +184,16 @@ struct KitAccess
         return {
             b.m_LinearVelocity, b.m_AngularVelocity, b.m_Force, b.m_Torque, b.m_Impulse, b.m_AngularImpulse, b.m_Pose, b.m_Sleeping, b.m_WakeCounter};
     }
+    static bool& Resting(PxRigidDynamic& b) { return b.m_Resting; }
     static bool HasTarget(const PxRigidDynamic& b) { return b.m_HasTarget; }
     static void ClearTarget(PxRigidDynamic& b) { b.m_HasTarget = false; }
     static PxU32 Id(const PxShape& shape);
-    static void SetHull(PxConvexMesh& mesh, std::vector<PxVec3> vertices, const PxBounds3& bounds)
+    static void SetHull(PxConvexMesh& mesh, KitHullTopology topology, const PxBounds3& bounds)
     {
-        mesh.m_Vertices = std::move(vertices);
+        mesh.m_Topology = std::move(topology);
         mesh.m_Bounds = bounds;
     }
+    static const KitHullTopology& Topology(const PxConvexMesh& mesh) { return mesh.m_Topology; }
 };
 
 // Scene hooks the actors and shapes call.

@@ -60,11 +60,22 @@ struct PxVec3
     PxVec3 cross(const PxVec3& o) const { return PxVec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
     PxVec3 multiply(const PxVec3& o) const { return PxVec3(x * o.x, y * o.y, z * o.z); }
     float magnitudeSquared() const { return dot(*this); }
-    float magnitude() const { return std::sqrt(magnitudeSquared()); }
+    // The length, also of a vector whose squared length passes the float's range.
+    float magnitude() const
+    {
+        const float m = magnitudeSquared();
+        if (m <= 3.4e38f || !isFinite())
+            return std::sqrt(m);
+        const float largest = std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+        return (*this * (1.0f / largest)).magnitude() * largest;
+    }
     PxVec3 getNormalized() const
     {
         const float m = magnitudeSquared();
-        return m > 0 ? *this * (1.0f / std::sqrt(m)) : PxVec3(0, 0, 0);
+        if (m <= 3.4e38f || !isFinite())
+            return m > 0 ? *this * (1.0f / std::sqrt(m)) : PxVec3(0, 0, 0);
+        const float largest = std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z)));
+        return (*this * (1.0f / largest)).getNormalized();
     }
     PxVec3 abs() const { return PxVec3(std::fabs(x), std::fabs(y), std::fabs(z)); }
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <limits>
 #include <random>
@@ -354,6 +355,52 @@ TEST_F(PhysicsKit, AConvexHullRestsOnABoxAndFindsItsDistancesByGjkAndEpa)
     mesh->release();
 }
 
+// A hull resting on a face of more than four corners (a hexagonal prism, its bottom face 1e-3 into a
+// box floor, turned about the vertical) meets it at four of that face's corners, each 1e-3 deep,
+// spread over most of the face (the largest four corners of a hexagon cover two thirds of it).
+TEST_F(PhysicsKit, AHullRestingOnAFaceOfSixCornersKeepsFourContacts)
+{
+    std::vector<PxVec3> points;
+    for (int k = 0; k < 6; ++k)
+        for (float y : {-0.2f, 0.2f})
+            points.push_back(PxVec3(0.5f * std::cos(float(k) * 1.0471976f), y, 0.5f * std::sin(float(k) * 1.0471976f)));
+    PxConvexMeshDesc desc;
+    desc.points.count = PxU32(points.size());
+    desc.points.data = points.data();
+    desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    PxConvexMesh* mesh = s_Physics->createConvexMesh(desc);
+    ASSERT_NE(mesh, nullptr);
+    PxShape* prism = s_Physics->createShape(PxConvexMeshGeometry(mesh), *m_Material);
+    PxShape* floor = s_Physics->createShape(PxBoxGeometry(PxVec3(5, 0.5f, 5)), *m_Material);
+    const float hexagon = 6 * 0.25f * 0.8660254f * 0.5f;
+    for (float turn : {0.0f, 0.3f, 1.0f})
+    {
+        const PxTransform pose(PxVec3(0.2f, 0.2f - 1e-3f, -0.1f), PxQuat(turn, PxVec3(0, 1, 0)));
+        KitContact contacts[kKitMaxContacts];
+        const int count = KitCollide(*prism, pose, *floor, PxTransform(PxVec3(0, -0.5f, 0)), 0.02f, contacts);
+        ASSERT_EQ(count, 4) << "turn " << turn;
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_NEAR(contacts[k].separation, -1e-3f, 1e-5f) << "turn " << turn;
+            EXPECT_NEAR(contacts[k].normal.y, 1.0f, 1e-5f) << "turn " << turn;
+            EXPECT_NEAR((contacts[k].point - pose.p).multiply(PxVec3(1, 0, 1)).magnitude(), 0.5f, 1e-4f) << "a corner, turn " << turn;
+        }
+        // the area the four enclose: the largest of their three orders around
+        float area = 0;
+        for (const std::array<int, 4>& order : {std::array<int, 4>{0, 1, 2, 3}, std::array<int, 4>{0, 1, 3, 2}, std::array<int, 4>{0, 2, 1, 3}})
+        {
+            float twice = 0;
+            for (int k = 0; k < 4; ++k)
+                twice += contacts[order[size_t(k)]].point.cross(contacts[order[size_t(k + 1) % 4]].point).y;
+            area = std::max(area, 0.5f * std::fabs(twice));
+        }
+        EXPECT_GE(area, 0.6f * hexagon) << "turn " << turn;
+    }
+    prism->release();
+    floor->release();
+    mesh->release();
+}
+
 // A byte stream over a vector, read from the front.
 struct VectorStream : PxOutputStream, PxInputStream
 {
@@ -493,6 +540,17 @@ TEST_F(PhysicsKit, CookingALargeCloudKeepsTheVertexLimitAndEveryPointInside)
     }
 }
 
+// Eight points of a square of the half size in a plane turned about an oblique axis, at the centre:
+// one plane, the points as floats rounded off it.
+std::vector<PxVec3> TurnedSquare(float half, const PxVec3& centre)
+{
+    const PxQuat turn(0.9f, PxVec3(1, 2, 3).getNormalized());
+    std::vector<PxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(centre + turn.rotate(PxVec3(std::cos(0.785f * float(i)), std::sin(0.785f * float(i)), 0) * half));
+    return points;
+}
+
 // Clouds spanning no volume give the degenerate result code and no bytes; invalid descriptions
 // fail; a tetrahedron's bytes give back its four points.
 TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedron)
@@ -502,12 +560,31 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
         const char* name;
         std::vector<PxVec3> points;
         PxConvexMeshCookingResult::Enum code;
+        // a hull made of the points as they are is refused too
+        bool refusedAsTheyAre = false;
     } cases[] = {
-        {"four coplanar", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(1, 1, 0)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"four coplanar",
+         {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(1, 1, 0)},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
         {"on a line",
          {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(2, 0, 0), PxVec3(3, 0, 0), PxVec3(4, 0, 0)},
-         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
-        {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
+        {"one point", {PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1), PxVec3(1, 1, 1)}, PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, true},
+        {"in a turned plane", TurnedSquare(1.0f, PxVec3(0)), PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, true},
+        // rounded off its plane by as much as 4e-6 of its size: too little for cooking, enough for
+        // a hull made of the points as they are
+        {"in a turned plane off the origin", TurnedSquare(1.0f, PxVec3(100, -40, 70)), PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED},
+        {"in a turned plane of half 1e14", TurnedSquare(1e14f, PxVec3(0)), PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED, true},
+        {"on a turned line",
+         {PxVec3(-1, -2, 3) * 0.7f, PxVec3(-1, -2, 3) * 0.1f, PxVec3(-1, -2, 3) * -0.3f, PxVec3(-1, -2, 3) * -1.1f},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
+        {"5e14 on a line",
+         {PxVec3(0, 0, 0), PxVec3(5e14f, 0, 0), PxVec3(1e14f, 0, 0), PxVec3(3e14f, 0, 0)},
+         PxConvexMeshCookingResult::eZERO_AREA_TEST_FAILED,
+         true},
         {"three points", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0)}, PxConvexMeshCookingResult::eFAILURE},
         {"not finite", {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 1, 0), PxVec3(0, 0, kNaN)}, PxConvexMeshCookingResult::eFAILURE},
         // a sound tetrahedron at scales whose squares leave the float range: a scale error
@@ -522,6 +599,14 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
         EXPECT_FALSE(PxCookConvexMesh(CloudDesc(c.points), stream, &result)) << c.name;
         EXPECT_EQ(c.code, result) << c.name;
         EXPECT_TRUE(stream.bytes.empty()) << c.name;
+        if (c.refusedAsTheyAre)
+        {
+            s_Errors.messages.clear();
+            EXPECT_EQ(s_Physics->createConvexMesh(CloudDesc(c.points)), nullptr) << c.name;
+            ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
+            EXPECT_EQ(s_Errors.messages[0], "createConvexMesh: the points span no volume") << c.name;
+            s_Errors.messages.clear();
+        }
         if (std::string(c.name).find("across") != std::string::npos)
         {
             ASSERT_EQ(s_Errors.messages.size(), 1u) << c.name;
@@ -553,6 +638,37 @@ TEST_F(PhysicsKit, CookingGivesTheDegenerateCodeForFlatCloudsAndKeepsATetrahedro
     for (PxU32 i = 0; i < 4; ++i)
         EXPECT_TRUE(std::find(tetrahedron.begin(), tetrahedron.begin() + 4, mesh->getVertices()[i]) != tetrahedron.begin() + 4) << i;
     mesh->release();
+}
+
+// Cubes up to the kit's range (half 1e10 to 5e17) cook into their eight corners, read back, and
+// are made from their points as they are.
+TEST_F(PhysicsKit, CookingKeepsHugeCubes)
+{
+    for (float half : {1e10f, 5e14f, 5e17f})
+    {
+        std::vector<PxVec3> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
+        s_Errors.messages.clear();
+        VectorStream stream;
+        PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
+        EXPECT_TRUE(PxCookConvexMesh(CloudDesc(corners), stream, &result)) << half;
+        EXPECT_EQ(result, PxConvexMeshCookingResult::eSUCCESS) << half;
+        PxConvexMesh* cooked = s_Physics->createConvexMesh(stream);
+        EXPECT_NE(cooked, nullptr) << half;
+        if (cooked != nullptr)
+        {
+            ASSERT_EQ(cooked->getNbVertices(), 8u) << half;
+            for (PxU32 i = 0; i < 8; ++i)
+                EXPECT_NE(std::find(corners.begin(), corners.end(), cooked->getVertices()[i]), corners.end()) << half << ", vertex " << i;
+            cooked->release();
+        }
+        PxConvexMesh* direct = s_Physics->createConvexMesh(CloudDesc(corners));
+        EXPECT_NE(direct, nullptr) << half;
+        if (direct != nullptr)
+            direct->release();
+        EXPECT_TRUE(s_Errors.messages.empty()) << half << ": " << (s_Errors.messages.empty() ? "" : s_Errors.messages[0]);
+    }
 }
 
 // Cooked hull bytes cut short, of another format, version or vertex count, or with points that
@@ -1817,6 +1933,48 @@ TEST_F(PhysicsKit, RaycastsHitBoxesHullsAndTrianglesExactly)
     // an infinite distance reaches as far as the largest float
     EXPECT_TRUE(m_Scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), kInfinity, hit));
     mesh->release();
+    cube->release();
+}
+
+// A ray that hits a hull reports the point where it meets the hull's surface, with the distance
+// along the ray and the face's normal, wherever the hull stands, however it is turned or scaled.
+TEST_F(PhysicsKit, ARaycastOnAHullReportsThePointOnItsSurface)
+{
+    PxConvexMesh* cube = CookCube(*s_Physics, 0.5f);
+    ASSERT_NE(cube, nullptr);
+    const PxQuat turn(0.3f, PxVec3(0, 1, 0));
+    const struct
+    {
+        const char* name;
+        PxTransform pose;
+        float scale;
+        PxVec3 origin, dir, point, normal;
+    } cases[] = {
+        {"upright", PxTransform(PxVec3(5, 2, -3)), 1, PxVec3(5.2f, 10, -3.1f), PxVec3(0, -1, 0), PxVec3(5.2f, 2.5f, -3.1f), PxVec3(0, 1, 0)},
+        {"turned",
+         PxTransform(PxVec3(10, 0, 0), turn),
+         1,
+         PxVec3(10, 0, -5),
+         PxVec3(0, 0, 1),
+         PxVec3(10, 0, -0.5f / std::cos(0.3f)),
+         turn.rotate(PxVec3(0, 0, -1))},
+        {"scaled 20", PxTransform(PxVec3(0, -10, 40)), 20, PxVec3(3, 5, 38), PxVec3(0, -1, 0), PxVec3(3, 0, 38), PxVec3(0, 1, 0)},
+        {"from the side", PxTransform(PxVec3(-7, 1, 2)), 2, PxVec3(-20, 1.5f, 2.25f), PxVec3(1, 0, 0), PxVec3(-8, 1.5f, 2.25f), PxVec3(-1, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        ReplaceScene(PxSceneDesc(s_Physics->getTolerancesScale()));
+        PxRigidStatic* hull = s_Physics->createRigidStatic(c.pose);
+        hull->attachShape(*s_Physics->createShape(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(c.scale))), *m_Material));
+        m_Scene->addActor(*hull);
+        m_Actors.push_back(hull);
+        PxHitBuffer<PxRaycastHit> hit;
+        ASSERT_TRUE(m_Scene->raycast(c.origin, c.dir, 100, hit)) << c.name;
+        EXPECT_LT((hit.block.position - c.point).magnitude(), 1e-4f)
+            << c.name << ": (" << hit.block.position.x << ", " << hit.block.position.y << ", " << hit.block.position.z << ")";
+        EXPECT_NEAR(hit.block.distance, (c.point - c.origin).magnitude(), 1e-4f) << c.name;
+        EXPECT_NEAR(hit.block.normal.dot(c.normal), 1.0f, 1e-3f) << c.name;
+    }
     cube->release();
 }
 

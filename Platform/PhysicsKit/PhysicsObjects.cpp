@@ -251,31 +251,34 @@ PxConvexMesh* PxPhysics::createConvexMesh(const PxConvexMeshDesc& desc)
             return nullptr;
         }
     }
-    // Not all in one plane: some four points span a volume.
-    PxVec3 normal;
-    float largest = 0;
-    size_t third = 0, fourth = 0;
+    // Not all in one plane: some four points span a volume, measured against the cube of the
+    // largest distance from the first point, on the differences over that distance, whose products
+    // stay in the float range at every size the kit takes.
     size_t second = 1;
     for (size_t i = 1; i < count; ++i)
         if ((points[i] - points[0]).magnitudeSquared() > (points[second] - points[0]).magnitudeSquared())
             second = i;
-    const PxVec3 edge = points[second] - points[0];
+    const float reach = (points[second] - points[0]).magnitude();
+    const float unit = reach > 0 ? 1.0f / reach : 0.0f;
+    const auto from = [&](size_t i) { return (points[i] - points[0]) * unit; };
+    const PxVec3 edge = from(second);
+    float largest = 0;
+    size_t third = 0, fourth = 0;
     for (size_t i = 1; i < count; ++i)
     {
-        const float area = edge.cross(points[i] - points[0]).magnitudeSquared();
+        const float area = edge.cross(from(i)).magnitudeSquared();
         if (area > largest)
             largest = area, third = i;
     }
-    normal = edge.cross(points[third] - points[0]);
+    const PxVec3 normal = edge.cross(from(third));
     float volume = 0;
     for (size_t i = 1; i < count; ++i)
     {
-        const float height = std::fabs(normal.dot(points[i] - points[0]));
+        const float height = std::fabs(normal.dot(from(i)));
         if (height > volume)
             volume = height, fourth = i;
     }
-    const float scale = edge.magnitudeSquared();
-    if (third == 0 || fourth == 0 || !(volume > 1e-6f * scale * std::sqrt(scale)))
+    if (third == 0 || fourth == 0 || !(volume > 1e-6f))
     {
         KIT_INVALID("createConvexMesh: the points span no volume");
         return nullptr;
@@ -290,12 +293,15 @@ PxConvexMesh* PxPhysics::createConvexMesh(const PxConvexMeshDesc& desc)
             bounds.minimum[a] = std::min(bounds.minimum[a], p[a]);
             bounds.maximum[a] = std::max(bounds.maximum[a], p[a]);
         }
-    KitAccess::SetHull(*mesh, std::move(points), bounds);
+    KitHullTopology topology;
+    KitBuildHullTopology(points, topology); // without faces, the hull meets others through its support alone
+    KitAccess::SetHull(*mesh, std::move(topology), bounds);
     return mesh;
 }
 
 void PxConvexMesh::release()
 {
+    KitHullReleased();
     KitAccess::Destroy(this);
 }
 
@@ -866,6 +872,7 @@ bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
 void PxRigidDynamic::wakeUp()
 {
     m_Sleeping = false;
+    m_Resting = false;
     m_WakeCounter = std::max(m_WakeCounter, 0.4f);
 }
 
@@ -877,6 +884,7 @@ void PxRigidDynamic::putToSleep()
         return;
     }
     m_Sleeping = true;
+    m_Resting = true;
     m_WakeCounter = 0;
     m_LinearVelocity = m_AngularVelocity = PxVec3();
     clearForce();

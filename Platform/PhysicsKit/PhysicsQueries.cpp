@@ -106,13 +106,17 @@ bool RaycastBox(const PxVec3& half, const PxTransform& pose, const PxVec3& origi
 // Moves the solid along dir from where it is until it touches the target (conservative
 // advancement: each step covers the GJK distance divided by the approach speed along the closest
 // direction); radius grows the solid into its sphere-swept form. False when it moves away or
-// beyond maxT. A solid that overlaps at the start hits at distance 0.
+// beyond maxT. A solid that overlaps at the start hits at distance 0. The hit's point is the
+// target's closest point; where the last step ends in contact (GJK then gives no closest points),
+// a point solid (a ray) is itself that point, and another keeps the closest point of the step
+// before.
 bool Advance(KitSupport solid, float radius, const KitSupport& target, const PxVec3& dir, float maxT, PxLocationHit& hit)
 {
     const PxTransform startPose = solid.pose;
     const PxVec3 startPoint = solid.corner[0];
     float t = 0;
     PxVec3 normal = -dir;
+    PxVec3 touch = startPoint;
     for (int step = 0; step < kMaxAdvanceSteps; ++step)
     {
         solid.pose.p = startPose.p + dir * t;
@@ -121,7 +125,12 @@ bool Advance(KitSupport solid, float radius, const KitSupport& target, const PxV
         const float between = KitGjkDistance(solid, target, onPiece, onTarget);
         const float gap = between - radius;
         if (between > 0)
+        {
             normal = (onPiece - onTarget) * (1.0f / between);
+            touch = onTarget;
+        }
+        else if (solid.kind == KitSupport::kPoint)
+            touch = solid.corner[0];
         if (gap <= kTouchDistance * std::max(1.0f, t))
         {
             hit.distance = t;
@@ -132,7 +141,7 @@ bool Advance(KitSupport solid, float radius, const KitSupport& target, const PxV
             }
             else
             {
-                hit.position = onTarget;
+                hit.position = touch;
                 hit.normal = normal;
             }
             return true;
@@ -578,6 +587,9 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
             return OverlapsMesh(solid, radius, bounds, shape, shapePose);
         if (shape.getGeometryType() != PxGeometryType::eBOX && shape.getGeometryType() != PxGeometryType::eCONVEXMESH)
             return false;
+        // a box by the contacts' search of every face and edge axis, exact however shallow the overlap
+        if (solid.kind == KitSupport::kBox)
+            return KitBoxSeparation(solid.half, solid.pose, shape, shapePose) <= kTouchDistance;
         PxVec3 a, b;
         return KitGjkDistance(solid, KitShapeSupport(shape, shapePose), a, b) <= radius + kTouchDistance;
     };

@@ -14,6 +14,7 @@ namespace
 constexpr float kWakeCounterReset = 0.4f;
 constexpr float kCorrection = 0.2f;     // share of the depth beyond the slop corrected per step
 constexpr float kSlop = 0.0005f;        // depth (times the length scale) left uncorrected
+constexpr float kSlopShare = 0.02f;     // at most this share of the smaller shape's least half extent
 constexpr float kMatchDistance = 0.02f; // contact points closer than this (times the length scale) carry their impulses
 constexpr float kRestingSpeed = 0.01f;  // tangential speed under which static friction holds
 
@@ -35,6 +36,7 @@ struct Pair
     int cacheCount = 0;
     float frictionImpulse[2] = {0, 0}; // of the friction patch
     PxVec3 frictionNormal;             // the normal those impulses were found along
+    KitSeparatingAxis apart;           // the axis that last showed the shapes apart
 };
 
 struct PendingContact
@@ -160,6 +162,7 @@ struct StepEntry
     PxShape* shape;
     PxTransform pose;
     float speed;   // of the shape's actor, times the step
+    size_t actor;  // its actor's place in the scene's list
     int body = -1; // its actor's solver body, once the bodies are made
 };
 
@@ -190,7 +193,7 @@ void GiveBackIfLarge(std::vector<T>& list)
 struct StepBodies
 {
     std::vector<SolverBody> bodies;
-    std::unordered_map<const PxRigidActor*, int> indexOf;
+    std::vector<int> bodyOf; // per actor of the scene: its solver body, or -1
 
     PxVec3 VelocityAt(int index, const PxVec3& r) const { return index < 0 ? PxVec3() : bodies[size_t(index)].v + bodies[size_t(index)].w.cross(r); }
     // a bounce leaves at the speed the bodies met with, before this step's forces
@@ -268,7 +271,8 @@ struct StepBodies
     }
 };
 
-// What one step's phases hand each other besides the scene's working lists.
+// What one step's phases hand each other besides the scene's working lists (kept by the scene
+// from step to step, as those are, so that a step of a settled scene allocates nothing).
 struct StepWork
 {
     float h = 0;
@@ -276,6 +280,20 @@ struct StepWork
     std::vector<std::pair<PxVec3, PxVec3>> previous; // per actor: velocities before this step's forces
     StepBodies solver;
     std::vector<PxVec3> moveLinear, moveAngular; // per solver body: the motion that moves its pose
+    std::vector<int> island;                     // per solver body: its island's tree of touching bodies
+    std::vector<bool> islandAwake;               // per solver body: its island (at its root) stays awake
+
+    void Clear()
+    {
+        GiveBackIfLarge(wasSleeping);
+        GiveBackIfLarge(previous);
+        GiveBackIfLarge(solver.bodies);
+        GiveBackIfLarge(solver.bodyOf);
+        GiveBackIfLarge(moveLinear);
+        GiveBackIfLarge(moveAngular);
+        GiveBackIfLarge(island);
+        GiveBackIfLarge(islandAwake);
+    }
 };
 } // namespace
 
@@ -362,6 +380,8 @@ struct KitSceneState
     std::vector<SolverContact> stepConstraints;
     std::vector<FrictionPatch> stepPatches;
     std::vector<std::array<PxVec3, kKitMaxContacts>> stepImpulses;
+    std::vector<uint64_t> stepGone; // the keys of the pairs the step forgets
+    StepWork stepWork;
 
     std::vector<PendingContact> contacts;
     std::vector<PxTriggerPair> triggers;
@@ -544,8 +564,9 @@ void KitSceneState::GatherBroadPhase(const StepWork& work)
     const float h = work.h;
     std::vector<StepEntry>& entries = stepEntries;
     entries.clear();
-    for (PxRigidActor* actor : actors)
+    for (size_t actorIndex = 0; actorIndex < actors.size(); ++actorIndex)
     {
+        PxRigidActor* actor = actors[actorIndex];
         if (actor->getActorFlags() & PxActorFlag::eDISABLE_SIMULATION)
             continue;
         float reach = 0;
@@ -565,12 +586,12 @@ void KitSceneState::GatherBroadPhase(const StepWork& work)
             const PxVec3 grow(shape->getContactOffset() + reach);
             bounds.minimum -= grow;
             bounds.maximum += grow;
-            // A body whose pose is not finite, or whose step distance overflows (a huge speed or
-            // force), would meet every other body with contacts that carry its state into theirs:
-            // it is left out, and moves alone.
-            if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite())
+            // A body whose pose is not finite, or whose step distance overflows or passes the
+            // kit's range (a huge speed or force), would meet every other body with contacts that
+            // carry its state into theirs: it is left out, and moves alone.
+            if (!bounds.minimum.isFinite() || !bounds.maximum.isFinite() || !(reach <= PX_MAX_EXTENT))
                 continue;
-            entries.push_back(StepEntry{bounds, shape, pose, reach});
+            entries.push_back(StepEntry{bounds, shape, pose, reach, actorIndex});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const StepEntry& a, const StepEntry& b) {
@@ -642,13 +663,30 @@ bool KitSceneState::ConsiderPair(const StepEntry& first, const StepEntry& second
         return true;
     if (!IsMoving(a0) && !IsMoving(a1))
         return true; // at rest: the pair keeps its state
-    // a sleeping body touched by a moving one wakes
-    for (PxRigidActor* actor : {a0, a1})
-        if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) && static_cast<PxRigidDynamic*>(actor)->isSleeping())
-            static_cast<PxRigidDynamic*>(actor)->wakeUp();
+    // A sleeping body touched by a moving one wakes; one that rested at its last step wakes none,
+    // so that a settled pile's last awake bodies leave the sleeping ones asleep (they hold it as
+    // fixed bodies until it sleeps too).
+    const auto disturbs = [](PxRigidActor* actor) {
+        if (IsKinematic(actor))
+            return KitAccess::HasTarget(*static_cast<PxRigidDynamic*>(actor));
+        return actor->getType() == PxActorType::eRIGID_DYNAMIC && !static_cast<PxRigidDynamic*>(actor)->isSleeping() &&
+               !KitAccess::Resting(*static_cast<PxRigidDynamic*>(actor));
+    };
+    const bool disturbing[2] = {disturbs(a0), disturbs(a1)};
+    for (int k = 0; k < 2; ++k)
+    {
+        PxRigidActor* actor = k == 0 ? a0 : a1;
+        if (disturbing[1 - k] && actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematic(actor) &&
+            static_cast<PxRigidDynamic*>(actor)->isSleeping())
+        {
+            KitAccess::BodyFields fields = KitAccess::Fields(*static_cast<PxRigidDynamic*>(actor));
+            fields.sleeping = false;
+            fields.wakeCounter = std::max(fields.wakeCounter, kWakeCounterReset);
+        }
+    }
     FoundPair f{&pair, e0, e1, 0, {}};
     const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
-    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points);
+    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points, &pair.apart);
     stepFound.push_back(f);
     return true;
 }
@@ -703,7 +741,9 @@ void KitSceneState::MakeSolverBodies(StepWork& work)
     const float h = work.h;
     const std::vector<std::pair<PxVec3, PxVec3>>& previous = work.previous;
     std::vector<SolverBody>& bodies = work.solver.bodies;
-    std::unordered_map<const PxRigidActor*, int>& indexOf = work.solver.indexOf;
+    std::vector<int>& bodyOf = work.solver.bodyOf;
+    bodies.clear();
+    bodyOf.assign(actors.size(), -1);
     for (size_t i = 0; i < actors.size(); ++i)
     {
         if (actors[i]->getType() != PxActorType::eRIGID_DYNAMIC)
@@ -742,14 +782,11 @@ void KitSceneState::MakeSolverBodies(StepWork& work)
             b.invInertia = PxVec3(inertia.x > 0 ? 1 / inertia.x : 0, inertia.y > 0 ? 1 / inertia.y : 0, inertia.z > 0 ? 1 / inertia.z : 0);
             body.getSolverIterationCounts(b.positionIterations, b.velocityIterations);
         }
-        indexOf[&body] = int(bodies.size());
+        bodyOf[i] = int(bodies.size());
         bodies.push_back(b);
     }
     for (StepEntry& entry : stepEntries)
-    {
-        const auto at = indexOf.find(entry.shape->getActor());
-        entry.body = at == indexOf.end() ? -1 : at->second;
-    }
+        entry.body = bodyOf[entry.actor];
 }
 
 void KitSceneState::MakeContacts(StepWork& work)
@@ -786,6 +823,15 @@ void KitSceneState::MakeContacts(StepWork& work)
         const float dynamicFriction =
             Combine(m0->getDynamicFriction(), m1->getDynamicFriction(), m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
         const float restOffset = pair.shape0->getRestOffset() + pair.shape1->getRestOffset();
+        // a small solid is held within a share of its own size (a mesh has no thickness to count)
+        float slop = kSlop;
+        for (const StepEntry* e : {f.e0, f.e1})
+        {
+            if (e->shape->getGeometryType() == PxGeometryType::eTRIANGLEMESH)
+                continue;
+            const PxVec3 extents = e->bounds.getExtents() - PxVec3(e->shape->getContactOffset() + e->speed);
+            slop = std::min(slop, kSlopShare * std::max(std::min({extents.x, extents.y, extents.z}), 0.0f));
+        }
         float maxDepenetration = 1e32f;
         for (int b : {b0, b1})
             if (b >= 0 && !bodies[size_t(b)].kinematic)
@@ -842,7 +888,7 @@ void KitSceneState::MakeContacts(StepWork& work)
                 c.plainTarget = -separation / h; // speculative: close the gap, no more
             else
             {
-                c.biasTarget = std::min(kCorrection * std::max(-separation - kSlop, 0.0f) / h, maxDepenetration);
+                c.biasTarget = std::min(kCorrection * std::max(-separation - slop, 0.0f) / h, maxDepenetration);
                 c.plainTarget = 0;
             }
             for (int b : {b0, b1})
@@ -851,14 +897,19 @@ void KitSceneState::MakeContacts(StepWork& work)
                     c.positionIterations = std::max(c.positionIterations, bodies[size_t(b)].positionIterations);
                     c.velocityIterations = std::max(c.velocityIterations, bodies[size_t(b)].velocityIterations);
                 }
-            // warm start from the nearest point of the step before
+            // warm start from the nearest point of the step before (a small body's points all
+            // lie within the match distance of each other)
             const PxVec3 local0 = a0->getGlobalPose().transformInv(points[k].point);
+            float nearest = kMatchDistance * kMatchDistance;
             for (int p = 0; p < pair.cacheCount; ++p)
-                if ((pair.cache[p].local0 - local0).magnitudeSquared() < kMatchDistance * kMatchDistance)
+            {
+                const float d = (pair.cache[p].local0 - local0).magnitudeSquared();
+                if (d < nearest)
                 {
+                    nearest = d;
                     c.normalImpulse = pair.cache[p].normalImpulse;
-                    break;
                 }
+            }
             if (!c.active)
                 c.normalImpulse = 0;
             constraints.push_back(c);
@@ -970,7 +1021,10 @@ void KitSceneState::SolveImpulses(StepWork& work)
                 else
                     for (size_t k = p.first; k < p.first + p.count; ++k)
                         solveNormal(constraints[k]);
-                if (position)
+                if (position && (round & 1))
+                    for (size_t k = p.first + p.count; k-- > p.first;)
+                        push(constraints[k]);
+                else if (position)
                     for (size_t k = p.first; k < p.first + p.count; ++k)
                         push(constraints[k]);
             }
@@ -995,7 +1049,6 @@ void KitSceneState::SweepContinuous(StepWork& work)
     // one impulse through the centres of mass.
     const float h = work.h;
     std::vector<SolverBody>& bodies = work.solver.bodies;
-    const std::unordered_map<const PxRigidActor*, int>& indexOf = work.solver.indexOf;
     std::vector<PxVec3>& moveLinear = work.moveLinear;
     const std::vector<FoundPair>& found = stepFound;
     if (flags & PxSceneFlag::eENABLE_CCD)
@@ -1021,8 +1074,7 @@ void KitSceneState::SweepContinuous(StepWork& work)
                     continue;
                 const StepEntry& mine = first0 ? *f.e0 : *f.e1;
                 const StepEntry& theirs = first0 ? *f.e1 : *f.e0;
-                const auto found1 = indexOf.find(theirs.shape->getActor());
-                const int j = found1 == indexOf.end() ? -1 : found1->second;
+                const int j = theirs.body;
                 const PxVec3 motion = (moveLinear[i] - (j >= 0 ? moveLinear[size_t(j)] : PxVec3())) * h;
                 const float length = motion.magnitude();
                 const PxVec3 extents = KitShapeBounds(*mine.shape, mine.pose).getExtents();
@@ -1122,7 +1174,8 @@ void KitSceneState::SleepIslands(StepWork& work)
     std::vector<SolverBody>& bodies = work.solver.bodies;
     const std::vector<bool>& wasSleeping = work.wasSleeping;
     const std::vector<SolverContact>& constraints = stepConstraints;
-    std::vector<int> parent(bodies.size());
+    std::vector<int>& parent = work.island;
+    parent.resize(bodies.size());
     for (size_t i = 0; i < parent.size(); ++i)
         parent[i] = int(i);
     auto root = [&](int i) {
@@ -1133,7 +1186,8 @@ void KitSceneState::SleepIslands(StepWork& work)
     for (const SolverContact& c : constraints)
         if (c.body0 >= 0 && c.body1 >= 0 && !bodies[size_t(c.body0)].kinematic && !bodies[size_t(c.body1)].kinematic)
             parent[size_t(root(c.body0))] = root(c.body1);
-    std::vector<bool> islandAwake(bodies.size(), false);
+    std::vector<bool>& islandAwake = work.islandAwake;
+    islandAwake.assign(bodies.size(), false);
     for (size_t i = 0; i < bodies.size(); ++i)
     {
         SolverBody& b = bodies[i];
@@ -1144,6 +1198,7 @@ void KitSceneState::SleepIslands(StepWork& work)
         const PxVec3 inertia = body.getMassSpaceInertiaTensor();
         const PxVec3 w = b.massFrame.rotateInv(f.angular);
         const float energy = 0.5f * f.linear.magnitudeSquared() + 0.5f * w.multiply(w).dot(inertia) * body.getInvMass();
+        KitAccess::Resting(body) = energy < body.getSleepThreshold();
         if (energy < body.getSleepThreshold())
             f.wakeCounter = std::max(f.wakeCounter - h, 0.0f);
         else
@@ -1287,7 +1342,8 @@ void KitSceneState::UpdateCachesAndReports()
 void KitSceneState::ForgetLostPairs()
 {
     // pairs whose boxes no longer overlap: lost, and forgotten
-    std::vector<uint64_t> gone;
+    std::vector<uint64_t>& gone = stepGone;
+    gone.clear();
     for (auto& entry : pairs)
         if (entry.second.seenStep != stepNumber)
             gone.push_back(entry.first);
@@ -1302,7 +1358,7 @@ void KitSceneState::ForgetLostPairs()
 void KitSceneState::Step()
 {
     KitTouchQueries();
-    StepWork work;
+    StepWork& work = stepWork;
     work.h = stepTime;
     ++stepNumber;
     woken.clear();
@@ -1324,6 +1380,8 @@ void KitSceneState::Step()
     GiveBackIfLarge(stepConstraints);
     GiveBackIfLarge(stepPatches);
     GiveBackIfLarge(stepImpulses);
+    GiveBackIfLarge(stepGone);
+    work.Clear();
 }
 
 // ---- the scene's interface

@@ -89,9 +89,14 @@ void ReportReferenceOfAnotherClass(const Object* holder, const char* field, cons
     // "Class 'name': reference field", or without the holder "Reference field"; "a reference"
     // without the field.
     const char* article = holder != nullptr ? (field != nullptr ? "reference " : "a reference") : (field != nullptr ? "Reference " : "A reference");
-    const core::string subject = holder != nullptr ? FormatToString("%s '%s': ", holder->GetClassType()->className, holder->GetName()) : core::string();
-    const core::string text = FormatToString("%s%s%s reads as null, its object is a %s, not a %s", subject.c_str(), article, field != nullptr ? field : "",
-                                             found.GetClassType()->className, expected);
+    const core::string subject =
+        holder != nullptr ? FormatToString("%s '%s': ", holder->GetClassType()->className, holder->GetName()) : core::string();
+    const core::string text = FormatToString("%s%s%s reads as null, its object is a %s, not a %s",
+                                             subject.c_str(),
+                                             article,
+                                             field != nullptr ? field : "",
+                                             found.GetClassType()->className,
+                                             expected);
     LogMessageOnce(text.c_str(), kModeError, holder != nullptr ? holder->GetInstanceID() : found.GetInstanceID());
 }
 

@@ -124,6 +124,8 @@ struct GfxAsyncTextureParams
     TextureID texture;
     int32_t dimension = 2;
     const uint8_t* data = nullptr;
+    // The bytes at data, the bound of every level the upload reads.
+    uint64_t dataSize = 0;
     int32_t width = 0;
     int32_t height = 0;
     uint32_t format = 0;

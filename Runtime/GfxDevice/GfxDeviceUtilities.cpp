@@ -90,3 +90,10 @@ uint64_t StoredLevelBytes(TextureLevelLayout layout, uint32_t format, int32_t wi
         return CalculateMipChainBytes(width, height, textureFormat, 1) * uint64_t(depth);
     return ComputeBlockMipChainSize(width, height, depth, format, 1);
 }
+
+const uint8_t* StoredLevelData(const uint8_t* data, uint64_t storeBytes, uint64_t offset, uint64_t levelBytes)
+{
+    if (data == nullptr || offset > storeBytes || levelBytes > storeBytes - offset)
+        return nullptr;
+    return data + offset;
+}

@@ -354,6 +354,7 @@ void ResourceCreationJob(void* userData)
         GfxAsyncTextureParams params;
         params.texture = item.textureID;
         params.data = prepared.bytes;
+        params.dataSize = prepared.size;
         params.width = prepared.width;
         params.height = prepared.height;
         params.format = GetGraphicsFormat(prepared.format, item.colorSpace == 1);

@@ -20,11 +20,6 @@ namespace
 {
 constexpr uint32_t kUploadFlagDefault = 1;
 constexpr uint32_t kUploadFlagDecompressed = 4;
-
-bool IsCrunchFormat(int32_t format)
-{
-    return format == 28 || format == 29 || format == 64 || format == 65;
-}
 }
 
 Cubemap::Cubemap(MemLabelId label)
@@ -74,10 +69,14 @@ void Cubemap::UploadTexture()
     SharedTextureData::Unshare(m_TexData);
 
     const int32_t format = static_cast<int32_t>(m_TexData->GetFormat());
-    const bool crunched = IsCrunchFormat(format) || (m_CreationFlags & kCrunchData) != 0;
+    const bool crunched = IsCrunchTextureFormat(static_cast<uint32_t>(format)) || (m_CreationFlags & kCrunchData) != 0;
     size_t faceSize = static_cast<size_t>(m_TexData->GetImageSize());
     size_t uploadSize = crunched ? faceSize : faceSize * kFaceCount;
     const int32_t edge = GetDataWidth();
+    // The device reads six faces from the store: a store that does not hold them (its image count
+    // reported above) is not uploaded.
+    if (!crunched && uploadSize > m_TexData->GetDataSize())
+        return;
 
     const SharedTextureData* data = m_TexData;
     data->AddRef();

@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/Texture.h"
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include "Runtime/File/FileVFS.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
@@ -26,6 +28,8 @@ int32_t s_MasterTextureLimit = 0;
 int32_t s_AnisotropicFiltering = 1;
 constexpr int32_t kForcedAnisoMinimum = 9;
 constexpr int32_t kForcedAnisoMaximum = 16;
+// The most characters of a resource-file path a report names.
+constexpr size_t kNamedPathLength = 256;
 
 dynamic_array<Texture*> AllTextures()
 {
@@ -111,6 +115,41 @@ int32_t Texture::GetActiveStoredColorSpace() const
 void Texture::ApplySettingsForID(TextureID id, bool nonPowerOfTwo) const
 {
     m_TextureSettings.ApplyToDevice(id, GetDimension(), HasMipMap(), GetActiveStoredColorSpace(), GetSamplingMode(), nonPowerOfTwo);
+}
+
+bool Texture::IsStreamDataInItsFile() const
+{
+    const StreamingInfo& range = m_StreamData;
+    if (range.path.empty() && range.size == 0)
+        return true;
+    // Resolved as the upload resolves it, through the virtual file system.
+    const core::string path = PathToAbsolutePath(range.path);
+    const bool exists = !range.path.empty() && FileExists(path);
+    const uint64_t length = exists ? GetFileLength(path) : 0;
+    if (exists && uint64_t(range.offset) + range.size <= length)
+        return true;
+    // A damaged path may be any bytes of the object: no more of it than a path's length is named.
+    const int32_t named = static_cast<int32_t>(std::min<size_t>(range.path.size(), kNamedPathLength));
+    if (exists)
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "Texture data of '%s' is not in its resource file: %u bytes at %u of '%.*s', which holds %llu bytes",
+                         GetName(),
+                         range.size,
+                         range.offset,
+                         named,
+                         range.path.c_str(),
+                         static_cast<unsigned long long>(length));
+    else
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "Texture data of '%s' is not in its resource file: %u bytes at %u of '%.*s', no such file",
+                         GetName(),
+                         range.size,
+                         range.offset,
+                         named,
+                         range.path.c_str());
+    return false;
 }
 
 void Texture::ApplySettings()

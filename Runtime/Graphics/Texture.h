@@ -130,6 +130,11 @@ protected:
     static void UnregisterTextureID(TextureID id);
     // The base form of ApplySettings for the given ID.
     void ApplySettingsForID(TextureID id, bool nonPowerOfTwo) const;
+    // Whether the stored resource-file range (m_StreamData) lies inside the file it names, as
+    // that file is now (its length on disk or in a mounted archive): a read takes the range from
+    // the stored bytes, which a damaged count can move into the pixels. A range without a file,
+    // or past the file's end, is reported as an error naming the texture. True without a range.
+    bool IsStreamDataInItsFile() const;
     // Teardown while an upload is in flight: its device textures (this texture's ID and the
     // second ID, when not zero) are deleted and freed once the request is done, and the texture
     // lets go of them now. False (nothing done) without an upload in flight.

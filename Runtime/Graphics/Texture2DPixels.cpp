@@ -21,11 +21,6 @@ namespace
 // Readability messages are logged once per text and texture.
 constexpr int32_t kLogOnceMode = 256;
 
-bool IsCrunchFormat(uint32_t format)
-{
-    return format == 28 || format == 29 || format == 64 || format == 65;
-}
-
 int32_t LevelSize(int32_t size, int32_t mip)
 {
     return std::max(1, size >> mip);
@@ -180,7 +175,7 @@ bool Texture2D::GetPixels32(int32_t mip, ColorRGBA32* buffer, int32_t bufferCoun
     const uint8_t* source = LevelData(0, mip, width, height);
     // Crunch data is unpacked first; the unpacked chain starts at the asked level.
     uint8_t* unpacked = nullptr;
-    if (IsCrunchFormat(format) || (m_CreationFlags & kCrunchData) != 0)
+    if (IsCrunchTextureFormat(format) || (m_CreationFlags & kCrunchData) != 0)
     {
         uint32_t size = static_cast<uint32_t>(m_TexData->GetDataSize());
         unpacked = DecompressCrunchTexture(

@@ -149,12 +149,13 @@ void Texture2D::ReadImageData(TransferFunction& transfer, int32_t width, int32_t
     transfer.Align();
     transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
 
-    // Pixels in a resource file are held by their range there; the others by the inline bytes.
-    const bool streamed = m_StreamData.size > 0;
-    const uint64_t held =
-        streamed ? (uint64_t(m_StreamData.offset) + m_StreamData.size <= UINT32_MAX ? m_StreamData.size : 0) : static_cast<uint64_t>(count);
-    if (!IsSoundImageHeader(width, height, format, mipCount, imageSize, imageCount, held))
-    {
+    // Pixels in a resource file (a range or a path: the upload reads the named file) are held by
+    // their range there, once the file is seen to hold it; the others by the inline bytes.
+    const bool streamed = m_StreamData.size > 0 || !m_StreamData.path.empty();
+    const bool rangeInFile = !streamed || IsStreamDataInItsFile();
+    const uint64_t held = streamed ? (rangeInFile ? m_StreamData.size : 0) : static_cast<uint64_t>(count);
+    const bool sound = rangeInFile && IsSoundImageHeader(width, height, format, mipCount, imageSize, imageCount, held);
+    if (rangeInFile && !sound)
         VZ_REPORT_OBJECT(kModeError,
                          GetInstanceID(),
                          "Texture data of '%s' does not hold its size and format (%d x %d, format %d, %d levels, %d images of %d bytes)",
@@ -165,6 +166,8 @@ void Texture2D::ReadImageData(TransferFunction& transfer, int32_t width, int32_t
                          mipCount,
                          imageCount,
                          imageSize);
+    if (!sound)
+    {
         width = height = imageSize = imageCount = 0;
         mipCount = 1;
         m_StreamData = StreamingInfo();
@@ -172,7 +175,7 @@ void Texture2D::ReadImageData(TransferFunction& transfer, int32_t width, int32_t
         m_TexData = SharedTextureData::Create(GetMemoryLabel(), 0, 0, static_cast<uint32_t>(format), 0, 0, 1, true, false);
     }
     m_TextureFormat = format;
-    if (format == 28 || format == 29 || format == 64 || format == 65)
+    if (IsCrunchTextureFormat(static_cast<uint32_t>(format)))
         m_CreationFlags |= kCrunchData;
     if (versionOneChain || mipCount > 1)
         m_CreationFlags |= kMipChain;

@@ -25,7 +25,6 @@ constexpr uint32_t kMipChainFlag = 0x1;
 constexpr uint32_t kYUVFormat = 141;
 constexpr uint8_t kVolumeFill = 0xCD;
 constexpr uint8_t kArrayFill = 0xFF;
-constexpr int32_t kMaxStoredSize = 1 << 16;
 
 int32_t FloorLog2(int32_t value)
 {
@@ -237,7 +236,6 @@ bool TextureElementBase::HoldsItsLayout() const
 {
     if (m_Data == nullptr || !IsValidGraphicsFormat(m_Format) || m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_MipCount < 1)
         return false;
-    // Bounds far above any device's, within which the size sums cannot overflow.
     if (m_Width > kMaxStoredSize || m_Height > kMaxStoredSize || m_Depth > kMaxStoredSize)
         return false;
     const bool volume = GetDimension() == 3;

@@ -18,6 +18,10 @@ public:
     // AwakeFromLoad must reach the texture base's.
     typedef Texture Super;
 
+    // Bounds of the sides, the depth and the cubemap count far above any device's, within which
+    // the size sums and the face count (count times 6) cannot overflow.
+    static constexpr int32_t kMaxStoredSize = 1 << 16;
+
     explicit TextureElementBase(MemLabelId label)
         : Texture(label)
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Texture3D)
@@ -51,6 +52,23 @@ void TextureElementBase::TransferElementFields(TransferFunction& transfer, int32
     {
         transfer.Transfer(m_Height, "m_Height");
         transfer.Transfer(m_Depth, "m_Depth");
+    }
+    if constexpr (TransferFunction::IsReading())
+    {
+        // Damaged sizes must not reach the size sums: a side, depth or count outside the stored
+        // bounds reads as an empty texture.
+        const auto inBounds = [](int32_t size) { return size >= 0 && size <= kMaxStoredSize; };
+        if (!inBounds(m_Width) || !inBounds(m_Height) || !inBounds(m_Depth))
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Texture '%s' has an out of range size (%d x %d x %d); it is read as empty",
+                             GetName(),
+                             m_Width,
+                             m_Height,
+                             m_Depth);
+            m_Width = m_Height = m_Depth = 0;
+        }
     }
     bool mipMapFlag = false;
     if (volume && versionOne)
@@ -119,6 +137,14 @@ void TextureElementBase::TransferElementFields(TransferFunction& transfer, int32
     }
     transfer.Align();
     transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+    // A range its file does not hold (reported) leaves the texture without pixels.
+    if constexpr (TransferFunction::IsReading())
+        if (!IsStreamDataInItsFile())
+        {
+            m_StreamData = StreamingInfo();
+            AllocateForRead(0, 0);
+            m_UnitSize = 0;
+        }
 }
 
 template<typename TransferFunction>

@@ -1,12 +1,14 @@
 // Cubemaps, volume textures and texture arrays on the CPU side over a recording device: their
 // creation checks, sizes and fills, uploads, mip rebuilding, stored form and script creation.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -17,6 +19,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGraphics.gen.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -190,6 +193,44 @@ TEST_F(TextureArraysTest, ACubemapUploadSendsSixFacesClampsItsWrapModesAndDropsP
         EXPECT_EQ(&cube, Texture::FindTextureWithID(cube.GetTextureID()));
         EXPECT_EQ(readable, cube.GetSharedTextureData() != nullptr);
     }
+}
+
+// A stored cubemap whose image count reads as 1, with the pixels of one face, is reported at its
+// upload and not uploaded: the device would read six faces from a store of one.
+TEST_F(TextureArraysTest, ACubemapStoreOfOneFaceIsReportedAndNotUploaded)
+{
+    Cubemap& source = Make<Cubemap>();
+    ASSERT_TRUE(source.InitTexture(2, 2, kRGBA8, 0, 1));
+    std::vector<uint8_t> bytes = serialize_test::StoreObject(source).bytes;
+    // The header's image count (after width, height, image size, format, mip count, two flags and
+    // the streaming priority) and the image data of six faces of 16 bytes.
+    const int32_t header[4] = {2, 2, 16, 4};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header + 4));
+    ASSERT_NE(bytes.end(), at);
+    const size_t imageCount = size_t(at - bytes.begin()) + 16 + 4 + 4 + 4;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + imageCount, 4);
+    ASSERT_EQ(6, stored);
+    const int32_t one = 1;
+    std::memcpy(bytes.data() + imageCount, &one, 4);
+    const int32_t sixFaces = 96;
+    const auto pixels =
+        std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&sixFaces), reinterpret_cast<const uint8_t*>(&sixFaces + 1));
+    ASSERT_NE(bytes.end(), pixels);
+    const int32_t oneFace = 16;
+    std::memcpy(&*pixels, &oneFace, 4);
+    bytes.erase(pixels + 4 + 16, pixels + 4 + 96);
+
+    Cubemap& copy = Make<Cubemap>();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    ASSERT_NE(nullptr, copy.GetSharedTextureData());
+    ASSERT_EQ(1, copy.GetSharedTextureData()->GetImageCount());
+    m_Device.m_Uploads.clear();
+    ScopedLogCapture capture;
+    copy.UploadTexture();
+    EXPECT_EQ(Strings{"GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"}, Messages(capture));
+    EXPECT_TRUE(m_Device.m_Uploads.empty());
+    EXPECT_FALSE(copy.IsUploaded());
 }
 
 TEST_F(TextureArraysTest, CubemapMipRebuildingRegeneratesEveryFaceAndRefusesCompressedData)
@@ -561,6 +602,57 @@ TEST_F(TextureArraysTest, DamagedStoredSizesAreNeverHandedToTheDevice)
     EXPECT_EQ(Strings{"Texture data does not hold its size and format"}, Messages(capture));
 }
 
+// A stored resource-file range is held by the file it names: one inside the file reads as stored;
+// one past the file's end or of a file that is not there is reported with the texture's name and
+// leaves the texture without pixels, so that nothing is read from the file or uploaded.
+TEST_F(TextureArraysTest, AStoredResourceFileRangeIsCheckedAgainstTheFile)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    const vfs_test::TempDirectory folder;
+    ASSERT_TRUE(vfs_test::WriteWholeFile(folder / "slices.resS", std::vector<uint8_t>(256, 0x5A)));
+    const struct
+    {
+        const char* what;
+        std::string path;
+        uint32_t offset;
+        bool kept;
+    } cases[] = {
+        {"inside the file", folder / "slices.resS", 128, true},
+        {"a byte past the file's end", folder / "slices.resS", 129, false},
+        {"a file that is not there", folder / "missing.resS", 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Texture2DArray& array = Make<Texture2DArray>();
+        array.SetName("Slices");
+        ASSERT_TRUE(array.InitTexture(4, 4, 2, kRGBA8, 0, 1));
+        StreamingInfo range;
+        range.offset = c.offset;
+        range.size = 128;
+        range.path = c.path.c_str();
+        array.SetStreamData(range);
+        const serialize_test::StoredForm form = serialize_test::StoreObject(array);
+        Texture2DArray& copy = Make<Texture2DArray>();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(form.bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        const Strings messages = Messages(capture);
+        if (c.kept)
+        {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(range.path, copy.GetStreamData().path);
+            continue;
+        }
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ(0u, messages[0].find("Texture data of 'Slices' is not in its resource file: 128 bytes at ")) << messages[0];
+        EXPECT_TRUE(copy.GetStreamData().path.empty());
+        EXPECT_EQ(nullptr, copy.GetPixelData());
+        m_Device.m_Uploads.clear();
+        copy.AwakeFromLoad(kAwakeFromLoadReadFromFile);
+        EXPECT_TRUE(m_Device.m_Uploads.empty());
+    }
+}
+
 // A damaged mip count reads as the levels the size allows: 8 x 4 x 2 has 4, 4 x 4 has 3, 2 x 2
 // faces have 2.
 TEST_F(TextureArraysTest, AStoredMipCountPastTheSizesChainReadsAsTheWholeChain)
@@ -599,6 +691,64 @@ TEST_F(TextureArraysTest, AStoredMipCountPastTheSizesChainReadsAsTheWholeChain)
             serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { c.copy->VirtualRedirectTransfer(t); });
             EXPECT_EQ(levels, c.copy->GetMipmapCount()) << stored;
         }
+    }
+}
+
+// A stored side, depth or cubemap count past the bounds the size sums need (a cubemap count of
+// 400,000,000 once overflowed its face count, count times 6, when the streamed upload was
+// described) is reported and read as an empty texture, whose upload describes no pixels.
+TEST_F(TextureArraysTest, AStoredSizeOutsideTheStoredBoundsIsReportedAndReadAsEmpty)
+{
+    Texture3D& volume = Make<Texture3D>();
+    ASSERT_TRUE(volume.InitTexture(8, 4, 2, kRGBA8, 0, 1));
+    volume.SetName("Volume");
+    Texture2DArray& array = Make<Texture2DArray>();
+    ASSERT_TRUE(array.InitTexture(4, 4, 3, kRGBA8, 0, 1));
+    array.SetName("Slices");
+    CubemapArray& cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes.InitTexture(2, 2, 1, kRGBA8, 0, 1));
+    cubes.SetName("Cubes");
+    struct Case
+    {
+        TextureElementBase* source;
+        TextureElementBase* copy;
+        std::vector<int32_t> sizes; // the stored size fields
+        size_t damaged;             // which of them
+        int32_t value;
+        const char* report;
+    };
+    const Case cases[] = {
+        {&cubes, &Make<CubemapArray>(), {2, 1}, 1, 400000000, "Texture 'Cubes' has an out of range size (2 x 2 x 400000000); it is read as empty"},
+        {&array,
+         &Make<Texture2DArray>(),
+         {4, 4, 3},
+         0,
+         INT32_MAX,
+         "Texture 'Slices' has an out of range size (2147483647 x 4 x 3); it is read as empty"},
+        {&array, &Make<Texture2DArray>(), {4, 4, 3}, 2, -1, "Texture 'Slices' has an out of range size (4 x 4 x -1); it is read as empty"},
+        {&volume, &Make<Texture3D>(), {8, 4, 2}, 2, 65537, "Texture 'Volume' has an out of range size (8 x 4 x 65537); it is read as empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.report);
+        std::vector<uint8_t> bytes = serialize_test::StoreObject(*c.source).bytes;
+        const size_t span = c.sizes.size() * 4;
+        size_t at = 0;
+        while (at + span <= bytes.size() && std::memcmp(bytes.data() + at, c.sizes.data(), span) != 0)
+            at += 4;
+        ASSERT_LE(at + span, bytes.size());
+        std::memcpy(bytes.data() + at + c.damaged * 4, &c.value, 4);
+        {
+            ScopedLogCapture capture;
+            serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { c.copy->VirtualRedirectTransfer(t); });
+            EXPECT_EQ(Strings{c.report}, Messages(capture));
+        }
+        EXPECT_EQ(0, c.copy->GetGLWidth());
+        EXPECT_EQ(0, c.copy->GetGLDepth());
+        AsyncTextureUploadJob job;
+        c.copy->FillAsyncUploadDesc(job, 0);
+        EXPECT_EQ(0, job.width);
+        EXPECT_EQ(0, job.depth);
     }
 }
 

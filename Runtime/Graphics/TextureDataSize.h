@@ -10,6 +10,7 @@ int32_t CalculateMipMapOffset(int32_t width, int32_t height, uint32_t format, in
 // The bytes of an image's first levels (the offset of level levelCount) in 64 bits: what a size,
 // format and level count ask an image's pixels to hold, for any side of the texture range.
 uint64_t CalculateMipChainBytes(int32_t width, int32_t height, uint32_t format, int32_t levelCount);
+// The second entry point of the level offsets: the same as CalculateMipMapOffset.
 int32_t CalculateMipMapOffsetForLevel(int32_t width, int32_t height, uint32_t format, int32_t level);
 int32_t CalculateImageMipMapSize(int32_t width, int32_t height, uint32_t format);
 int32_t CalculateMipMapCount3D(int32_t width, int32_t height, int32_t depth);

@@ -38,7 +38,9 @@ TEST(TextureDataSize, MipChainsOffsetsAndCounts)
     EXPECT_EQ(256 + 64, CalculateMipMapOffset(8, 8, 4, 2));
     // Compressed levels never shrink below one block.
     EXPECT_EQ(8 + 8 + 8, CalculateImageMipMapSize(4, 4, 34));
-    EXPECT_EQ(CalculateMipMapOffset(16, 4, 3, 3), CalculateMipMapOffsetForLevel(16, 4, 3, 3));
+    // RGB24 levels of 16 x 4, 8 x 2 and 4 x 1 before level 3.
+    EXPECT_EQ(192 + 48 + 12, CalculateMipMapOffset(16, 4, 3, 3));
+    EXPECT_EQ(192 + 48 + 12, CalculateMipMapOffsetForLevel(16, 4, 3, 3));
     EXPECT_EQ(1, CalculateMipMapCount3D(1, 1, 1));
     EXPECT_EQ(10, CalculateMipMapCount3D(256, 16, 512));
     EXPECT_EQ(0, CalculateMipMapCount3D(0, 0, 0));

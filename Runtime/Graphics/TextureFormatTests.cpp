@@ -110,7 +110,10 @@ TEST(TextureFormat, CrunchAndASTCCanonicalForms)
 {
     const std::pair<uint32_t, uint32_t> uncrunched[] = {{28, 10}, {29, 12}, {64, 34}, {65, 47}, {10, 10}, {0, 0}, {1000, 1000}};
     for (const auto& [from, to] : uncrunched)
+    {
         EXPECT_EQ(to, GetUncrunchedTextureFormat(from)) << from;
+        EXPECT_EQ(from != to, IsCrunchTextureFormat(from)) << from;
+    }
     const std::pair<uint32_t, uint32_t> astc[] = {{54, 48}, {59, 53}, {53, 53}, {60, 60}, {48, 48}};
     for (const auto& [from, to] : astc)
         EXPECT_EQ(to, GetCanonicalASTCTextureFormat(from)) << from;

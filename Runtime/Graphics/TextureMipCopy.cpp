@@ -41,11 +41,6 @@ int32_t CeilLog2(int32_t value)
     return log;
 }
 
-bool IsCrunchFormat(uint32_t format)
-{
-    return format == 28 || format == 29 || format == 64 || format == 65;
-}
-
 bool IsPVRTCTextureFormat(uint32_t format)
 {
     return format >= 30 && format <= 33;
@@ -137,7 +132,7 @@ bool ExtractMipImage(const SharedTextureData& source, ImageReference& target, in
 {
     const SharedTextureData* data = &source;
     SharedTextureData* decrunched = nullptr;
-    if (IsCrunchFormat(source.GetFormat()))
+    if (IsCrunchTextureFormat(source.GetFormat()))
     {
         uint32_t size = static_cast<uint32_t>(source.GetDataSize());
         uint32_t format = source.GetFormat();

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/VuzadPropertySheet.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -645,22 +646,55 @@ TEST_F(TextureTest, AStoredSizeThatAsksForMoreBytesThanTheImageHoldsReadsAsEmpty
     }
 }
 
-// Pixels in a resource file (no inline bytes) are held by their range there: a range that holds
-// the images reads without a report and reserves no inline store; a shorter range, one past the
-// 32-bit offsets, or no range at all for a texture without inline bytes reads as empty and says so.
-TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThere)
+namespace
 {
+// A written texture's bytes with its stored resource-file range, the last field, replaced.
+std::vector<uint8_t> WithStreamData(std::vector<uint8_t> bytes, const std::string& writtenPath, uint32_t offset, uint32_t size,
+                                    const std::string& path)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), writtenPath.begin(), writtenPath.end());
+    if (at == bytes.end())
+        return {};
+    // Offset and size come before the path's length and characters.
+    bytes.resize(size_t(at - bytes.begin()) - 4 - 8);
+    const uint32_t length = uint32_t(path.size());
+    for (const uint32_t value : {offset, size, length})
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&value), reinterpret_cast<const uint8_t*>(&value) + 4);
+    bytes.insert(bytes.end(), path.begin(), path.end());
+    bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
+    return bytes;
+}
+}
+
+// Pixels in a resource file (no inline bytes) are held by their range there, and the range by the
+// file it names, as that file is: a range of the file that holds the images reads without a
+// report and reserves no inline store; a shorter range, no range, one past the file's end or past
+// the 32-bit offsets, one of a file that is not there and one of no file read as empty and say so,
+// naming the texture.
+TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThereAndTheFile)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    const vfs_test::TempDirectory folder;
+    const std::string file = folder / "pixels.resS";
+    ASSERT_TRUE(vfs_test::WriteWholeFile(file, std::vector<uint8_t>(300, 0x5A)));
+    const char* const kHold = "Texture data of 'Pic' does not hold its size and format (";
+    const char* const kNotInFile = "Texture data of 'Pic' is not in its resource file: ";
     const struct
     {
         const char* what;
         uint32_t offset, size;
-        bool refused;
+        std::string path;
+        const char* refusal;
     } cases[] = {
-        {"the images' range", 16, 256, false},
-        {"a longer range", 0, 300, false},
-        {"a byte short", 16, 255, true},
-        {"past the offsets", 0xFFFFFF80u, 256, true},
-        {"no range", 0, 0, true},
+        {"the images' range", 16, 256, file, nullptr},
+        {"a longer range", 0, 300, file, nullptr},
+        {"the file's last bytes", 44, 256, file, nullptr},
+        {"a byte short", 16, 255, file, kHold},
+        {"no range", 0, 0, file, kHold},
+        {"a byte past the file's end", 45, 256, file, kNotInFile},
+        {"past the offsets", 0xFFFFFF80u, 256, file, kNotInFile},
+        {"a file that is not there", 16, 256, folder / "missing.resS", kNotInFile},
+        {"no file", 16, 256, "", kNotInFile},
     };
     for (const auto& c : cases)
     {
@@ -669,20 +703,12 @@ TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThere)
         source.SetName("Pic");
         ASSERT_TRUE(source.InitTexture(8, 8, 4, 0, 1, 1));
         StreamingInfo stream;
-        stream.offset = c.offset;
-        stream.size = c.size == 0 ? 256 : c.size;
+        stream.size = 256;
         stream.path = "sharedassets0.assets.resS";
         source.SetStreamData(stream);
-        // Written with the range, the image data is empty; the case's range is read.
-        std::vector<uint8_t> bytes = WriteTexture(source);
-        // Offset and size come before the path's length and characters.
-        const auto path = std::search(bytes.begin(), bytes.end(), stream.path.begin(), stream.path.end());
-        ASSERT_NE(bytes.end(), path);
-        const size_t rangeOffset = size_t(path - bytes.begin()) - 4 - 8;
-        uint32_t written[2] = {};
-        std::memcpy(written, bytes.data() + rangeOffset, 8);
-        ASSERT_EQ(c.offset, written[0]);
-        std::memcpy(bytes.data() + rangeOffset + 4, &c.size, 4);
+        // Written with a range, the image data is empty; the case's range is read.
+        const std::vector<uint8_t> bytes = WithStreamData(WriteTexture(source), stream.path.c_str(), c.offset, c.size, c.path);
+        ASSERT_FALSE(bytes.empty());
 
         Texture2D& copy = Make();
         ScopedLogCapture capture;
@@ -690,13 +716,13 @@ TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThere)
         const std::vector<std::string> messages = Messages(capture);
         ASSERT_NE(nullptr, copy.GetSharedTextureData());
         EXPECT_GE(4u, copy.GetSharedTextureData()->GetDataSize()) << "no inline store";
-        if (c.refused)
+        if (c.refusal != nullptr)
         {
-            EXPECT_TRUE(messages.size() == 1 && messages[0].find("Texture data of 'Pic' does not hold its size and format (") == 0)
-                << (messages.empty() ? "" : messages[0]);
+            EXPECT_TRUE(messages.size() == 1 && messages[0].find(c.refusal) == 0) << (messages.empty() ? "" : messages[0]);
             EXPECT_EQ(0, copy.GetGLWidth());
             EXPECT_EQ(0, copy.GetImageCount());
             EXPECT_EQ(0u, copy.GetStreamData().size);
+            EXPECT_TRUE(copy.GetStreamData().path.empty());
         }
         else
         {
@@ -704,9 +730,69 @@ TEST_F(TextureTest, PixelsInAResourceFileAreCheckedAgainstTheirRangeThere)
             EXPECT_EQ(8, copy.GetGLWidth());
             EXPECT_EQ(1, copy.GetImageCount());
             EXPECT_EQ(c.size, copy.GetStreamData().size);
-            EXPECT_EQ(stream.path, copy.GetStreamData().path);
+            EXPECT_EQ(c.path, copy.GetStreamData().path.c_str());
         }
     }
+}
+
+// A damaged path may be any of the object's bytes: the report names no more of it than 256
+// characters.
+TEST_F(TextureTest, ARefusedRangeNamesNoMoreOfItsPathThanAPathsLength)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    Texture2D& source = Make();
+    source.SetName("Pic");
+    ASSERT_TRUE(source.InitTexture(8, 8, 4, 0, 1, 1));
+    StreamingInfo stream;
+    stream.size = 256;
+    stream.path = "sharedassets0.assets.resS";
+    source.SetStreamData(stream);
+    const std::string path(1000, 'p');
+    const std::vector<uint8_t> bytes = WithStreamData(WriteTexture(source), stream.path.c_str(), 0, 256, path);
+    ASSERT_FALSE(bytes.empty());
+    Texture2D& copy = Make();
+    ScopedLogCapture capture;
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(
+        std::vector<std::string>{"Texture data of 'Pic' is not in its resource file: 256 bytes at 0 of '" + path.substr(0, 256) + "', no such file"},
+        Messages(capture));
+}
+
+// A stored image data count damaged to 0 leaves the pixels to be read as the resource-file range:
+// here they name 4,096 bytes at 0 of no file, which the read refuses, naming the texture, so that
+// nothing is uploaded (the upload once sent the header's 32 x 32 texels from a store of one
+// pixel's bytes).
+TEST_F(TextureTest, PixelsReadAsARangeWhenTheirCountIsDamagedAreRefused)
+{
+    Texture2D& source = Make();
+    source.SetName("Soft");
+    ASSERT_TRUE(source.InitTexture(32, 32, 4, 0, 1, 1));
+    ImageReference view;
+    ASSERT_TRUE(source.GetWritableImageReference(view, 0, 0));
+    const uint32_t range[3] = {0, 4096, 0};
+    std::memset(view.GetImageData(), 0xAB, 4096);
+    std::memcpy(view.GetImageData(), range, sizeof(range));
+    std::vector<uint8_t> bytes = WriteTexture(source);
+    // The count (4,096) and the pixels' first bytes, the range read in their place.
+    uint8_t stored[16];
+    const uint32_t count = 4096;
+    std::memcpy(stored, &count, 4);
+    std::memcpy(stored + 4, range, sizeof(range));
+    const auto at = std::search(bytes.begin(), bytes.end(), stored, stored + sizeof(stored));
+    ASSERT_NE(bytes.end(), at);
+    std::memset(&*at, 0, 4);
+
+    Texture2D& copy = Make();
+    ScopedLogCapture capture;
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    m_Device.m_Uploads.clear();
+    copy.AwakeFromLoad(kAwakeFromLoadDefault);
+    const std::vector<std::string> messages = Messages(capture);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(0u, messages[0].find("Texture data of 'Soft' is not in its resource file: 4096 bytes at 0 of '', no such file")) << messages[0];
+    EXPECT_EQ(0, copy.GetGLWidth());
+    EXPECT_EQ(0u, copy.GetStreamData().size);
+    EXPECT_TRUE(m_Device.m_Uploads.empty());
 }
 
 TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeReadsAndUploadsTheLevelsItHas)

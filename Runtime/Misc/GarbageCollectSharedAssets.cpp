@@ -163,11 +163,13 @@ public:
         if (m_Liveness != nullptr)
             ScriptingLivenessFromStatics(m_Liveness);
     }
-    void EndManagedLiveness()
+    // False when the walk could not be made whole: objects only the managed heap holds may then
+    // have been left unmarked.
+    bool EndManagedLiveness()
     {
-        if (m_Liveness != nullptr)
-            ScriptingLivenessEnd(m_Liveness);
+        const bool whole = m_Liveness == nullptr || ScriptingLivenessEnd(m_Liveness);
         m_Liveness = nullptr;
+        return whole;
     }
 
     void ReserveMarkStack() { m_MarkStack.reserve(m_Table.size()); }
@@ -299,19 +301,24 @@ void GarbageCollectSharedAssets(bool scanManagedHeap, bool runtimeObjectsAreRoot
     GlobalCallbacks::collectGarbageRoots.Invoke(&collector);
     collector.MarkFromManagedStatics();
     collector.MarkAll();
-    collector.EndManagedLiveness();
+    const bool managedHeapWalked = collector.EndManagedLiveness();
     // The heap walk reports the objects script fields hold when it ends: what those reference
     // (a sprite's texture, a material's shader) is followed from them.
     collector.MarkFromStack();
     const uint64_t marked = GetEngineClockTicks();
 
-    // Objects that arrived meanwhile may reference unmarked ones: deleting now could free what
-    // they use, so this run deletes nothing and the next one collects.
+    // Objects that arrived meanwhile may reference unmarked ones, and a managed heap not walked
+    // whole may hold unmarked ones: deleting now could free what they use, so this run deletes
+    // nothing and the next one collects.
     const bool loadedDuringCollection = CountRegisteredObjects() != countBefore;
     dynamic_array<InstanceID> unused(kMemTempAlloc);
     if (loadedDuringCollection)
     {
         ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+    }
+    else if (!managedHeapWalked)
+    {
+        ErrorString("UnloadUnusedAssets could not find every object the managed heap holds (out of memory); no assets were unloaded.");
     }
     else
     {

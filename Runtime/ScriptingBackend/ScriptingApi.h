@@ -232,7 +232,9 @@ int32_t ScriptingGCFinalizePending();
 
 // The liveness walk: which objects of a class (and its subclasses) are reachable from the roots
 // fed in. The report callback receives the live objects in batches while the world is stopped
-// (between the two world callbacks): it must not call into the managed runtime.
+// (between the two world callbacks): it must not call into the managed runtime. The end answers
+// false when the walk could not be made whole (a root array or the heap graph could not be had):
+// the objects reported are then not all the live ones, and nothing may be freed on their account.
 typedef void (*ScriptingLivenessReportCallback)(ScriptingObjectPtr* objects, int32_t count, void* userData);
 typedef void (*ScriptingLivenessWorldCallback)();
 struct ScriptingLivenessState;
@@ -240,4 +242,4 @@ ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, int32_t
                                                ScriptingLivenessWorldCallback onWorldStopped, ScriptingLivenessWorldCallback onWorldStarted);
 void ScriptingLivenessFromRoot(ScriptingLivenessState* state, ScriptingObjectPtr root);
 void ScriptingLivenessFromStatics(ScriptingLivenessState* state);
-void ScriptingLivenessEnd(ScriptingLivenessState* state);
+bool ScriptingLivenessEnd(ScriptingLivenessState* state);

@@ -101,6 +101,23 @@ TEST(ScriptingRuntime, SecondStartIsRefused)
     EXPECT_EQ(kModeError, capture.GetEntries()[0].mode);
 }
 
+// The start-up layout check passes on this runtime; with its array refused it fails start-up with
+// the reason, writing through nothing.
+TEST(ScriptingRuntime, TheLayoutCheckFailsCleanlyWhenItsArrayIsRefused)
+{
+    {
+        ScopedLogCapture capture;
+        EXPECT_TRUE(CheckScriptingRuntimeLayouts());
+        EXPECT_EQ(0u, capture.GetEntries().size());
+    }
+    ScopedLogCapture capture;
+    EXPECT_EQ("refused", WithFailingArrays(1, [] { return CheckScriptingRuntimeLayouts() ? std::string("started") : "refused"; }));
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ(kModeError, capture.GetEntries()[0].mode);
+    EXPECT_EQ("The managed runtime could not make the string, array and boxed value its layout check needs (out of memory); it cannot start.",
+              capture.GetEntries()[0].message);
+}
+
 TEST(ScriptingRuntime, WorkerThreadIsAttachedByScope)
 {
     bool before = true;

@@ -45,7 +45,10 @@ namespace PictureBook
         const string kPictureRefusedText = "A page picture of the export backup is refused: page ";
         const string kBackupRemovedText = "No PDF was made, so the export's backup of the pages is removed: ";
         const string kBackupRemovedForRoomText = "The book found no room on the disk, so the export's backup of the pages is removed: ";
+        const string kEarlierBackupRemovedText = "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ";
         const string kBackupNotRemovedText = "The export's backup of the pages could not be removed: ";
+        const string kBackupTakenAsBookText = "The book found no room on the disk, so the export's backup of its pages becomes the book's file: ";
+        const string kBackupNotTakenText = "The export's backup of the pages could not become the book's file: ";
         const string kNoBackupText = "There is no export backup to restore the pages from: ";
 
         public static PdfBookExporter Instance;
@@ -70,6 +73,14 @@ namespace PictureBook
         List<PageSlot> m_Pages;
         bool m_Busy;
         bool m_BackupWritten;
+        // From the write of this export's backup, or the start of a restore, until the pictures
+        // are back: the reload reads the backup, from its own file or from the book's once the
+        // book's write has taken it.
+        bool m_ReadsBackup;
+        string m_BackupFile;
+        // The backup is the one a failed reload left, the one copy of its pages: it gives its
+        // room to no other write. Kept for the app's run, as the file outlives the editor.
+        static bool s_BackupHoldsTheOnlyPages;
         // The backup's record, from its write until the pictures are back.
         BookRecord m_Backup;
         bool m_PdfWritten;
@@ -172,6 +183,8 @@ namespace PictureBook
             }
             m_Busy = true;
             m_BackupWritten = false;
+            m_ReadsBackup = false;
+            m_BackupFile = null;
             m_Backup = null;
             m_PdfWritten = false;
             StartCoroutine(ExportRoutine());
@@ -191,6 +204,8 @@ namespace PictureBook
                 return;
             }
             m_Busy = true;
+            m_ReadsBackup = true;
+            m_BackupFile = BackupPath();
             StartCoroutine(RestoreRoutine(true));
         }
 
@@ -208,7 +223,7 @@ namespace PictureBook
             // With the pages back, the backup holds nothing the book does not, and on a nearly
             // full disk its room is the book's own next write; a reload that failed leaves it,
             // the one copy of the pages then.
-            if (m_BackupWritten && m_Restored)
+            if (m_BackupWritten && m_Restored && m_BackupFile == BackupPath())
                 RemoveBackup(kBackupRemovedText);
             // The screen says that no PDF was made.
             if (PageEditorScreen.Instance != null)
@@ -222,6 +237,7 @@ namespace PictureBook
             try
             {
                 File.Delete(path);
+                s_BackupHoldsTheOnlyPages = false;
                 Debug.Log(reason + path);
                 return true;
             }
@@ -232,15 +248,61 @@ namespace PictureBook
             }
         }
 
-        // Only the reload of its own export reads the backup: with no export running the pages
-        // are back in their slots, and a book write that finds no room on the disk may take the
-        // backup's. False when there is none or an export (or restore) holds it.
+        // A book write that finds no room on the disk takes the room of a backup that nothing
+        // reads; false when it may not (see RemoveBackupThatNothingReads).
         public static bool RemoveBackupForRoom()
         {
+            return RemoveBackupThatNothingReads(kBackupRemovedForRoomText);
+        }
+
+        // Only the reload of its own export (or a restore) reads the backup: an export that has
+        // not written its own yet holds the pages in their slots and reads none. So the backup
+        // goes when no export holds it and no restore runs, unless a failed reload left it (its
+        // pages are then in no slot). False when there is none, it may not go or it could not
+        // be removed, so that no room is counted that was not made.
+        static bool RemoveBackupThatNothingReads(string reason)
+        {
             PdfBookExporter exporter = Instance;
-            if ((exporter != null && exporter.IsBusy) || !File.Exists(BackupPath()))
+            if ((exporter != null && exporter.m_ReadsBackup) || s_BackupHoldsTheOnlyPages || !File.Exists(BackupPath()))
                 return false;
-            return RemoveBackup(kBackupRemovedForRoomText);
+            return RemoveBackup(reason);
+        }
+
+        // The export's backup; on a disk without room for it beside an earlier export's backup
+        // that nothing reads, that one goes and the backup is written once more.
+        void WriteBackup(BookRecord book)
+        {
+            string path = BackupPath();
+            ImageFileUtility.WriteMakingRoom(() => book.WriteFile(path), () => RemoveBackupThatNothingReads(kEarlierBackupRemovedText));
+            s_BackupHoldsTheOnlyPages = false;
+            m_Backup = book;
+            m_BackupWritten = true;
+            m_ReadsBackup = true;
+            m_BackupFile = path;
+        }
+
+        // The book an export holds is its backup's record, written as the same bytes as the
+        // backup's file: a write of it that finds no room on the disk takes that file as the
+        // book's in one rename (no room needed), and the reload reads the pages from there.
+        // False when the export holds another book, or no backup file of its own.
+        public static bool TakeBackupAsBook(BookRecord held, string bookPath)
+        {
+            PdfBookExporter exporter = Instance;
+            string backup = BackupPath();
+            if (held == null || exporter == null || exporter.HeldBook != held || exporter.m_BackupFile != backup || !File.Exists(backup))
+                return false;
+            try
+            {
+                ImageFileUtility.MoveOver(backup, bookPath);
+            }
+            catch (Exception failure)
+            {
+                Debug.LogError(kBackupNotTakenText + failure.GetType().Name + ": " + failure.Message);
+                return false;
+            }
+            exporter.m_BackupFile = bookPath;
+            Debug.Log(kBackupTakenAsBookText + bookPath);
+            return true;
         }
 
         IEnumerator ExportSteps()
@@ -276,10 +338,7 @@ namespace PictureBook
                 pageTexts.Add(BookRecord.PageText(m_Pages[i]));
                 yield return new WaitForSeconds(0.1f);
             }
-            BookRecord book = new BookRecord { pageCount = count, pages = pageTexts.ToArray() };
-            book.WriteFile(BackupPath());
-            m_Backup = book;
-            m_BackupWritten = true;
+            WriteBackup(new BookRecord { pageCount = count, pages = pageTexts.ToArray() });
             yield return new WaitForSeconds(0.15f);
 
             yield return new WaitForEndOfFrame();
@@ -489,7 +548,11 @@ namespace PictureBook
                 while (steps.MoveNext())
                     yield return steps.Current;
             }
+            // A backup whose pages did not all come back holds the only copy of them.
+            if (reload && !m_Restored)
+                s_BackupHoldsTheOnlyPages = true;
             m_Busy = false;
+            m_ReadsBackup = false;
             m_Backup = null;
             PageEditorScreen screen = PageEditorScreen.Instance;
             try
@@ -510,7 +573,7 @@ namespace PictureBook
         IEnumerator ReloadPictures()
         {
             List<PageSlot> pages = PageThumbnailList.Instance.GetPagesInOrder();
-            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(BackupPath()));
+            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(m_BackupFile));
             if (book == null || book.pages == null)
                 throw new InvalidDataException("the backup holds no book record");
             int count = Math.Min(book.pageCount, Math.Min(book.pages.Length, pages.Count));

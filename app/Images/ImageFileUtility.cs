@@ -100,6 +100,8 @@ namespace PictureBook
         }
 
         public const string TemporarySuffix = ".tmp";
+        // The result of an IOException for a disk without room ("Disk full").
+        const int kDiskFullResult = unchecked((int)0x80070027);
 
         // Where a file is written before it takes its name.
         public static string TemporaryPath(string path)
@@ -114,6 +116,25 @@ namespace PictureBook
                 File.Replace(temporary, path, null);
             else
                 File.Move(temporary, path);
+        }
+
+        // The write, and once more when it found the disk without room and room could be made;
+        // any other failure, or one for which no room was made, goes on as it is.
+        public static void WriteMakingRoom(Action write, Func<bool> makeRoom)
+        {
+            try
+            {
+                write();
+            }
+            catch (IOException failure) when (FoundNoRoom(failure) && makeRoom())
+            {
+                write();
+            }
+        }
+
+        public static bool FoundNoRoom(IOException failure)
+        {
+            return failure.HResult == kDiskFullResult;
         }
 
         // Written beside the file first and then moved over it, so that a failed write never

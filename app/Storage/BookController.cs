@@ -34,8 +34,6 @@ namespace PictureBook
         // The name part that a book file kept aside takes before its extension.
         public const string SetAsideSuffix = ".unreadable";
         const float kPlaybackFrameSeconds = 0.084f;
-        // The result of an IOException for a disk without room ("Disk full").
-        const int kDiskFullResult = unchecked((int)0x80070027);
 
         public static BookController Instance;
 
@@ -334,17 +332,19 @@ namespace PictureBook
             return SaveOutcome.Written;
         }
 
-        // The book's file; a write that finds the disk full while a finished export's backup is
-        // there takes the backup's room and is tried once more. Any other failure goes on as it is.
+        // The book's file; a write that finds the disk full takes the room of an export's backup
+        // that nothing reads (PdfBookExporter.RemoveBackupForRoom) and is tried once more, and the
+        // book an export holds takes the file of that export's backup, which holds it already.
+        // Any other failure goes on as it is.
         void WriteBookFile(string path, BookRecord held)
         {
             try
             {
-                WriteBookFileOnce(path, held);
+                ImageFileUtility.WriteMakingRoom(() => WriteBookFileOnce(path, held), PdfBookExporter.RemoveBackupForRoom);
             }
-            catch (IOException failure) when (failure.HResult == kDiskFullResult && PdfBookExporter.RemoveBackupForRoom())
+            catch (IOException failure) when (ImageFileUtility.FoundNoRoom(failure) && PdfBookExporter.TakeBackupAsBook(held, path))
             {
-                WriteBookFileOnce(path, held);
+                // The book is the backup's file now.
             }
         }
 

@@ -84,8 +84,12 @@ bool MakeReadOnlyForThePlayer(const std::string& home, const std::string& folder
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot take its name is not handed over, the
 // earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
-// logged as failed, give the pages and the screen back and leave no temporary file; each of the three shows the editor's notice that the PDF could not be saved;
-// a failed PDF whose backup then does not read back keeps the backup, and play during an export plays no page. Once the pages are ready the controller opens the saved book or sample
+// logged as failed, give the pages and the screen back and leave no temporary file (the PDF of the failed hand-off stays); each of the three shows the editor's notice that the PDF could not be saved;
+// a failed PDF whose backup then does not read back keeps the backup, and play during an export plays no page; that backup takes no
+// room from a book write or the next export's backup that finds the disk full, nor does a finished export's backup from a book
+// write that fails for another reason; the backup write of an export that finds no room takes that of a finished export's and the
+// export goes on; a book write without room while an export holds its backup takes the backup's file as the book's, and the pages
+// come back from it. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -94,17 +98,22 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
     ASSERT_TRUE(bundle.built);
-    // A full disk for two writes, the export's backup and its PDF: the probe moves each link where
-    // its write goes.
-    ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFull").c_str()));
-    ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFullForThePdf").c_str()));
+    // A full disk for single writes (exports' backups, a PDF, books): the probe moves each link
+    // where its write goes.
+    for (const char* link : {"DiskFull",
+                             "DiskFullForThePdf",
+                             "DiskFullForTheBook",
+                             "DiskFullForTheBackup",
+                             "DiskFullForTheBookDuringAnExport",
+                             "DiskFullForTheNextBackup"})
+        ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/" + link).c_str())) << link;
     // Two saved books that are no files: a FIFO would block their open, the device read for ever.
     const std::string documents = bundle.path.string() + "/Documents/";
     ASSERT_EQ(0, std::system(("mkdir -p '" + documents + "'").c_str()));
     ASSERT_EQ(0, mkfifo((documents + "PictureBookSavedBookNum_70.json").c_str(), 0600));
     ASSERT_EQ(0, symlink("/dev/zero", (documents + "PictureBookSavedBookNum_71.json").c_str()));
     // A hang is ended from outside and fails the test.
-    const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "timeout -s KILL 500 env LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    const TestProcessRun run = RunApp(bundle, "t=105 quit\n", 3600, "timeout -s KILL 500 env LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
@@ -131,6 +140,10 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFailedPdfLeavesNoBackupAndTheBookIsWrittenAgain",
                   "AFailedExportWhoseReloadFailedKeepsItsBackup",
                   "PlayDuringAnExportPlaysNoPage",
+                  "TheBackupOfAFailedReloadGivesNoRoom",
+                  "ABookWriteFailingForAnotherReasonLeavesTheBackup",
+                  "AnExportsBackupWithoutRoomTakesTheRoomOfAFinishedOnes",
+                  "ABookWithoutRoomDuringAnExportTakesItsBackupAsTheBook",
                   "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
                   "ANewBookKeepsItsNumberForItsLaterSaves",
@@ -170,11 +183,11 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     for (const char* notice : {"notice animator", "camera notice animator"})
         EXPECT_EQ((std::vector<std::string>{"bool Close true"}), Rows(run.output, "animator-row", NoteWord(run.output, notice, "animator")))
             << notice << run.output;
-    // Five exports and the first of the two overlapping hand-offs were answered, once each.
+    // Eight exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;
     for (size_t at = run.output.find("File exported: True\n"); at != std::string::npos; at = run.output.find("File exported: True\n", at + 1))
         ++answered;
-    EXPECT_EQ(6u, answered) << run.output;
+    EXPECT_EQ(9u, answered) << run.output;
     for (const char* line : {"app-note first hand-off Granted\n",
                              "app-note second hand-off Denied\n",
                              "A PDF export is already running.\n",
@@ -182,6 +195,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "File export failed: ",
                              "The PDF export failed: IOException: ",
                              "No PDF was made, so the export's backup of the pages is removed: ",
+                             "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ",
                              "The pages could not be restored from the export backup: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
@@ -1414,18 +1428,24 @@ std::string SavedBookOfDrawings()
 
 // The player run in a home of `kilobytes` KB, a tmpfs mounted in a user and mount namespace of
 // the run's own (so that the mount ends with it): the seed home copied in, the player run, and
-// the home as it left it copied into `result`, where the test reads it.
+// the home as it left it copied into `result`, where the test reads it. With a line given, the
+// player is stopped once its output holds the line, the steps are run in the namespace (the
+// home's path in them written "$home"), and the player goes on.
 TestProcessRun RunAppInASmallHome(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::filesystem::path& seed,
-                                  int kilobytes, const std::filesystem::path& result)
+                                  int kilobytes, const std::filesystem::path& result, const std::string& line = "", const std::string& steps = "")
 {
     const std::string home = (bundle.path / ("home-" + std::to_string(kilobytes))).string(), output = result.string() + ".txt";
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(result);
-    const std::string steps = "mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs '" + home + "' || exit 90\ncp -a '" + seed.string() +
-                              "/.' '" + home + "/'\n'" VZ_PLAYER_PROGRAM "' " +
-                              AppArguments(bundle, script, frames, "--host-device=iPad7,5 --host-home='" + home + "'") + " > '" + output +
-                              "' 2>&1\nstatus=$?\ncp -a '" + home + "/.' '" + result.string() + "/'\ncat '" + output + "'\nexit $status\n";
-    const std::string file = bundle.Write("small-home-" + std::to_string(kilobytes) + ".sh", steps);
+    std::string run = "home='" + home + "'\nmount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs \"$home\" || exit 90\ncp -a '" +
+                      seed.string() + "/.' \"$home/\"\n'" VZ_PLAYER_PROGRAM "' " +
+                      AppArguments(bundle, script, frames, "--host-device=iPad7,5 --host-home='" + home + "'") + " > '" + output + "' 2>&1 &\n";
+    run += "player=$!\n";
+    if (!line.empty())
+        run += "until grep -qF '" + line + "' '" + output + "' 2>/dev/null; do kill -0 $player 2>/dev/null || break; sleep 0.01; done\n" +
+               "kill -STOP $player\n" + steps + "\nkill -CONT $player\n";
+    run += "wait $player\nstatus=$?\ncp -a \"$home/.\" '" + result.string() + "/'\ncat '" + output + "'\nexit $status\n";
+    const std::string file = bundle.Write("small-home-" + std::to_string(kilobytes) + ".sh", run);
     return RunTestProcess("unshare --user --map-root-user --mount sh '" + file + "'");
 }
 } // namespace
@@ -1498,4 +1518,134 @@ TEST(AppBooks, ABookWithoutRoomAfterAFinishedExportTakesTheRoomOfItsBackup)
     EXPECT_EQ(std::string::npos, run.output.find(notRemoved)) << run.output;
     EXPECT_TRUE(std::filesystem::exists(bundle.path / "Documents" / "PdfExportBackup.json")) << run.output;
     EXPECT_TRUE(drawn == FileText(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json"));
+}
+
+// The same book on the tablet, a red stroke, an export that finishes (its backup kept), a blue
+// stroke on page 2 and a second export, in a home where the book and the first export's backup
+// leave no room for the book's write. In a home of 1,200 KB the app goes to the background 0.5 s
+// or 1 s into the second export, before it has written its own backup, and is ended there: the
+// write at the background takes the first backup's room (logged by name), which nothing reads
+// then. The second export's backup, finding no room beside the first's, takes that room (logged
+// by name): in a home of 1,400 KB the export is handed over and back keeps both strokes; in
+// homes of 1,200 and 1,400 KB the background 2.5 s into the export, its own backup written, and
+// the end there: the book's write, finding no room, takes the backup's file as the book's
+// (logged), which holds the book the export holds. Each time the book holds both strokes. So
+// does the red alone in a home of 1,000 KB with one export, the background 2.6 s into it.
+TEST(AppBooks, TheFirstExportsBackupGivesItsRoomDuringTheSecondExport)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    const std::string drawn = SavedBookOfDrawings();
+    ASSERT_FALSE(drawn.empty());
+    const std::filesystem::path seed = bundle.path / "seed";
+    std::filesystem::create_directories(seed / "Documents");
+    std::ofstream(seed / "Documents" / "PictureBookSavedBookNum_0.json") << drawn;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(seed, OpeningSavedBook(0)));
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    // The first export ends near 14.5 s; the second is tapped at 18.5 s and writes its backup
+    // about 1.5 s after the tap.
+    const std::string twoExports =
+        "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + BlueOnTheNextPage(16.0) + TapAt(18.5, 864, 54);
+    const auto background = [](double into) {
+        return "t=" + std::to_string(18.6 + into) + " background\nt=" + std::to_string(20.6 + into) + " quit\n";
+    };
+    const std::string forTheBook = "The book found no room on the disk, so the export's backup of the pages is removed: ";
+    const std::string forTheExport = "The export found no room on the disk for its backup, so the earlier export's backup of the pages is removed: ";
+    const std::string asTheBook = "The book found no room on the disk, so the export's backup of its pages becomes the book's file: ";
+    struct Case
+    {
+        const char* what;
+        int kilobytes;
+        // The host script.
+        std::string script;
+        // The lines logged once each, before the home's documents folder.
+        std::vector<std::string> logged;
+        // The second export is handed over.
+        bool exported;
+        // Page 2 is drawn on in blue.
+        bool blue = true;
+    };
+    const std::string backup = "/Documents/PdfExportBackup.json\n", book = "/Documents/PictureBookSavedBookNum_0.json\n";
+    const Case cases[] = {
+        {"the background 0.5 s into the second export in 1,200 KB", 1200, twoExports + background(0.5), {forTheBook + "$" + backup}, false},
+        {"the background 1 s into the second export in 1,200 KB", 1200, twoExports + background(1.0), {forTheBook + "$" + backup}, false},
+        {"back after the second export in 1,400 KB", 1400, twoExports + TapAt(27.0, 48, 54) + "t=32 quit\n", {forTheExport + "$" + backup}, true},
+        {"the background 2.5 s into the second export in 1,200 KB",
+         1200,
+         twoExports + background(2.5),
+         {forTheExport + "$" + backup, asTheBook + "$" + book},
+         false},
+        {"the background 2.5 s into the second export in 1,400 KB",
+         1400,
+         twoExports + background(2.5),
+         {forTheExport + "$" + backup, asTheBook + "$" + book},
+         false},
+        {"the background 2.6 s into the only export in 1,000 KB",
+         1000,
+         "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + "t=10.3 background\nt=12.3 quit\n",
+         {asTheBook + "$" + book},
+         false,
+         false},
+    };
+
+    const std::string why = NoMountNamespace(bundle.path / "probe-mount");
+    if (!why.empty())
+        GTEST_SKIP() << "no user and mount namespace of the test's own with a tmpfs home: " << why;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& leaving = cases[i];
+        const std::filesystem::path left = bundle.path / ("left-" + std::to_string(i)), documents = left / "Documents";
+        const TestProcessRun run = RunAppInASmallHome(bundle, leaving.script, 33 * kTabletFramesPerSecond, seed, leaving.kilobytes, left);
+        EXPECT_EQ(0, run.exitCode) << leaving.what << run.output;
+        EXPECT_EQ(0u, Occurrences(run.output, "The book could not be written: ")) << leaving.what << run.output;
+        const std::filesystem::path kept = documents / "PictureBookSavedBookNum_0.json";
+        EXPECT_EQ(12, SavedPageCount(kept)) << leaving.what << run.output;
+        EXPECT_LT(400u, PageColour(SavedPagePicture(kept, 0, left / "pages"), kStrokeRed)) << leaving.what;
+        EXPECT_EQ(leaving.blue, 400u < PageColour(SavedPagePicture(kept, 1, left / "pages"), kStrokeBlue)) << leaving.what;
+        const std::string home = (bundle.path / ("home-" + std::to_string(leaving.kilobytes))).string();
+        for (std::string line : leaving.logged)
+            EXPECT_EQ(1u, Occurrences(run.output, line.replace(line.find('$'), 1, home))) << leaving.what << run.output;
+        if (leaving.exported)
+        {
+            EXPECT_EQ(2u, Occurrences(run.output, "File exported: True\n")) << leaving.what << run.output;
+            EXPECT_EQ(0u, Occurrences(run.output, "The PDF export failed: ")) << leaving.what << run.output;
+        }
+    }
+}
+
+// The same book on the tablet, a red stroke and an export that finishes in a roomy home; then
+// the backup cannot be removed (a mount on its file) and the book's next write finds the disk
+// full once (its temporary file a link to /dev/full). A blue stroke on page 2 and back: the
+// removal fails (logged), which makes no room, so the write is not tried again and back's save
+// says the book could not be written; the quit then writes it with both strokes, and the backup
+// is there.
+TEST(AppBooks, ABackupThatCouldNotBeRemovedMakesNoRoomForTheBook)
+{
+    const AppFixtureBundle bundle("ShippedEditor", ShippedScenesOnly({"Boot", "Editor", "Shelf"}));
+    ASSERT_TRUE(bundle.built);
+    const std::string drawn = SavedBookOfDrawings();
+    ASSERT_FALSE(drawn.empty());
+    const std::filesystem::path seed = bundle.path / "seed";
+    std::filesystem::create_directories(seed / "Documents");
+    std::ofstream(seed / "Documents" / "PictureBookSavedBookNum_0.json") << drawn;
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(seed, OpeningSavedBook(0)));
+    const std::vector<std::pair<int, int>> red = {{260, 200}, {340, 205}, {420, 212}, {500, 220}};
+    const std::string script =
+        "t=3 load-scene Editor\n" + StrokeAt(7.0, red) + TapAt(7.7, 864, 54) + BlueOnTheNextPage(16.0) + TapAt(19.0, 48, 54) + "t=24 quit\n";
+    const std::string steps = "mount --bind \"$home/Documents/PdfExportBackup.json\" \"$home/Documents/PdfExportBackup.json\"\n"
+                              "ln -s /dev/full \"$home/Documents/PictureBookSavedBookNum_0.json.tmp\"";
+
+    const std::string why = NoMountNamespace(bundle.path / "probe-mount");
+    if (!why.empty())
+        GTEST_SKIP() << "no user and mount namespace of the test's own with a tmpfs home: " << why;
+    const std::filesystem::path left = bundle.path / "left", documents = left / "Documents";
+    const TestProcessRun run = RunAppInASmallHome(bundle, script, 25 * kTabletFramesPerSecond, seed, 4096, left, "File exported: True", steps);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "The export's backup of the pages could not be removed: IOException: ")) << run.output;
+    EXPECT_EQ(0u, Occurrences(run.output, "so the export's backup of the pages is removed: ")) << run.output;
+    EXPECT_NE(0u, Occurrences(run.output, "The book could not be written: IOException: Disk full")) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(documents / "PdfExportBackup.json")) << run.output;
+    const std::filesystem::path book = documents / "PictureBookSavedBookNum_0.json";
+    EXPECT_LT(400u, PageColour(SavedPagePicture(book, 0, left / "pages"), kStrokeRed)) << run.output;
+    EXPECT_LT(400u, PageColour(SavedPagePicture(book, 1, left / "pages"), kStrokeBlue)) << run.output;
 }

@@ -20,9 +20,10 @@ namespace PictureBookTests
     // copying and page pairs, then exports of six, seven and one page (on a wide and on a square
     // sheet, the square one also over a longer file of its name), an overlapping hand-off, an
     // export whose PDF cannot be written, one the picker cannot finish and one whose backup meets
-    // a full disk. The PDFs are copied into "Checks" of the data folder for the test program to
-    // read. With KillStepVariable set it runs one step of an export that the test program kills
-    // instead (see KilledExport).
+    // a full disk, and which backups give their room to a book or backup write that meets one.
+    // The PDFs are copied into "Checks" of the data folder for the test program to read. With
+    // KillStepVariable set it runs one step of an export that the test program kills instead
+    // (see KilledExport).
     public class BookExportProbe : MonoBehaviour
     {
         // The colour of page k (1-based) at index k - 1.
@@ -188,7 +189,8 @@ namespace PictureBookTests
                          Expect(Directory.GetFiles(folder, PdfBookExporter.TemporaryPattern).Length == 0, "a temporary PDF was left")));
 
             // A hand-off that the picker cannot finish, its "Exports" folder being a file: no
-            // confirmation (the failure is logged), and the pages and the screen come back.
+            // confirmation (the failure is logged), and the pages and the screen come back. The
+            // PDF stays in the export folder, as after any export, until the next one.
             Directory.Delete(blocked);
             exportDone.SetActive(false);
             string home = Path.GetDirectoryName(Application.persistentDataPath);
@@ -199,14 +201,17 @@ namespace PictureBookTests
             yield return WaitForExport();
             File.Delete(exports);
             Directory.Move(exports + ".aside", exports);
+            string[] notHandedOn = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern);
             Report("AFailedHandOffGivesThePagesAndTheScreenBack",
-                   First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"), NoticeShown(PageEditorScreen.PdfNotKeptText)));
+                   First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"), NoticeShown(PageEditorScreen.PdfNotKeptText),
+                         Expect(notHandedOn.Length == 1 && notHandedOn[0] == m_Exporter.filePath, notHandedOn.Length + " PDFs stay, not the export's")));
 
             // The backup written onto a full disk (the test program's link to /dev/full taken as
-            // its temporary file): the export ends before any picture is touched, and no
-            // temporary file is left.
+            // its temporary file), with no earlier backup whose room it could take: the export
+            // ends before any picture is touched, and no temporary file is left.
             string full = Path.Combine(home, "DiskFull");
             string temporary = Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName + ".tmp");
+            File.Delete(Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName));
             bool planted = File.Exists(full);
             if (planted)
                 File.Move(full, temporary);
@@ -255,9 +260,67 @@ namespace PictureBookTests
                    First(Expect(exporting, "the export did not start"), Expect(File.Exists(backup), "the backup went"),
                          NoticeShown(PageEditorScreen.PdfNotKeptText)));
             Report("PlayDuringAnExportPlaysNoPage", First(Expect(exporting, "the export did not start"), Expect(!played, "the playback started")));
+
+            // Neither a book write nor the next export's backup finding the disk full takes that
+            // backup's room: the book is not written, and the export ends before it touches a
+            // picture.
+            bool bookFull = PlantFullDisk("DiskFullForTheBook", BookTemporaryPath());
+            BookController.Instance.WriteBookNow(null, false);
+            string afterTheBook = File.Exists(backup) ? File.ReadAllText(backup) : "";
+            bool backupFull = PlantFullDisk("DiskFullForTheBackup", ImageFileUtility.TemporaryPath(backup));
+            m_Exporter.BeginExport();
+            yield return WaitForExport();
+            Report("TheBackupOfAFailedReloadGivesNoRoom",
+                   First(Expect(bookFull && backupFull, "there is no full disk for the book and the backup"),
+                         Expect(afterTheBook == "{not a book record", "the book's write took the backup"),
+                         Expect(File.Exists(backup) && File.ReadAllText(backup) == "{not a book record", "the export's backup write took the backup"),
+                         NoticeShown(PageEditorScreen.PdfNotKeptText)));
             File.Delete(backup);
             for (int k = 1; k <= m_Pages.pageLimit; ++k)
                 m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
+
+            // A book write that fails for another reason than room (a folder where its file goes)
+            // takes nothing from a finished export's backup.
+            m_Pages.pageCount = 3;
+            exportDone.SetActive(false);
+            m_Exporter.BeginExport();
+            yield return WaitForExport();
+            string finished = First(Restored(3), Expect(exportDone.activeSelf, "export done not shown"));
+            BookController controller = BookController.Instance;
+            int opened = controller.currentBookNumber;
+            controller.currentBookNumber = 60;
+            string inTheWay = controller.BookPath(BookController.BookName(60));
+            Directory.CreateDirectory(inTheWay);
+            controller.WriteBookNow(null, false);
+            Directory.Delete(inTheWay);
+            controller.currentBookNumber = opened;
+            Report("ABookWriteFailingForAnotherReasonLeavesTheBackup", First(finished, Expect(File.Exists(backup), "the backup went")));
+
+            // The next export's backup without room takes the room of the finished export's, once
+            // the new one has found no room: the export goes on and the pages come back.
+            exportDone.SetActive(false);
+            bool nextFull = PlantFullDisk("DiskFullForTheNextBackup", ImageFileUtility.TemporaryPath(backup));
+            m_Exporter.BeginExport();
+            yield return WaitForExport();
+            Report("AnExportsBackupWithoutRoomTakesTheRoomOfAFinishedOnes",
+                   First(Expect(nextFull, "there is no full disk for the backup"), Restored(3), Expect(exportDone.activeSelf, "export done not shown"),
+                         Expect(File.Exists(backup), "the new backup is not there")));
+
+            // A book write without room while an export holds its backup (its pictures about to be
+            // scaled) does not remove it: the backup's file, which holds the book the export
+            // holds, becomes the book's, and the pages come back from it there.
+            m_Exporter.BeginExport();
+            while (m_Exporter.IsBusy && m_Exporter.HeldBook == null)
+                yield return null;
+            BookRecord heldBook = m_Exporter.HeldBook;
+            bool heldFull = PlantFullDisk("DiskFullForTheBookDuringAnExport", BookTemporaryPath());
+            BookController.Instance.WriteBookNow(heldBook, false);
+            string bookPath = BookController.Instance.BookPath(BookController.BookName(BookController.Instance.currentBookNumber));
+            bool bookHeld = heldBook != null && File.Exists(bookPath) && Convert.ToBase64String(File.ReadAllBytes(bookPath)) == Convert.ToBase64String(heldBook.FileBytes());
+            yield return WaitForExport();
+            Report("ABookWithoutRoomDuringAnExportTakesItsBackupAsTheBook",
+                   First(Expect(heldFull, "there is no full disk for the book"), Expect(bookHeld, "the book file does not hold the export's book"), Restored(3)));
+            File.Delete(backup);
 
             // The first save of a new book with no next number writes book 0, and its next save
             // writes book 0 again; another new book with next 48 of 48 writes book 48 and the ring
@@ -544,6 +607,24 @@ namespace PictureBookTests
             foreach (GameObject item in objects)
                 names += " " + item.name;
             return names;
+        }
+
+        // Moves the test program's link to /dev/full of the name in the home to where a write
+        // goes, so that the write finds the disk full once; false when there is no such link.
+        static bool PlantFullDisk(string name, string path)
+        {
+            string link = Path.Combine(Path.GetDirectoryName(Application.persistentDataPath), name);
+            if (!File.Exists(link))
+                return false;
+            File.Move(link, path);
+            return true;
+        }
+
+        // Where the current book's write puts its file first.
+        static string BookTemporaryPath()
+        {
+            BookController controller = BookController.Instance;
+            return ImageFileUtility.TemporaryPath(controller.BookPath(BookController.BookName(controller.currentBookNumber)));
         }
 
         IEnumerator WaitForExport()

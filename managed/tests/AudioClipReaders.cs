@@ -57,4 +57,25 @@ namespace ScriptingTests
             return calls;
         }
     }
+
+    // A script filter that negates every sample of the block it is handed.
+    public class AudioNegatingFilter : MonoBehaviour
+    {
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            for (int i = 0; i < data.Length; ++i)
+                data[i] = -data[i];
+        }
+    }
+
+    // A script filter that writes 1 into every sample of the block it is handed and then raises.
+    public class AudioThrowingFilter : MonoBehaviour
+    {
+        void OnAudioFilterRead(float[] data, int channels)
+        {
+            for (int i = 0; i < data.Length; ++i)
+                data[i] = 1.0f;
+            throw new InvalidOperationException("the filter fails");
+        }
+    }
 }

@@ -457,6 +457,27 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
     return channel;
 }
 
+void AudioClip::KeepStoredLengthInRange()
+{
+    if (m_Frequency < 0)
+    {
+        VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "AudioClip '%s' has an invalid m_Frequency (%d); 0 is used", GetName(), m_Frequency);
+        m_Frequency = 0;
+    }
+    // As the sound layer computes the loop end of format 7 (in float, truncated to unsigned).
+    const float loopEnd = m_Length * static_cast<float>(m_Frequency) + static_cast<float>(kLoopStartFrames);
+    if (!(m_Length >= 0.0f) || !(loopEnd < 4294967296.0f))
+    {
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "AudioClip '%s' has an invalid m_Length (%g) for its m_Frequency (%d); 0 is used",
+                         GetName(),
+                         static_cast<double>(m_Length),
+                         m_Frequency);
+        m_Length = 0.0f;
+    }
+}
+
 float AudioClip::GetLength() const
 {
     // Asset clips answer their stored length; only clips fed from elsewhere ask the kit.

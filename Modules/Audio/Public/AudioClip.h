@@ -154,6 +154,10 @@ class AudioClip : public SampleClip
     void ReloadFromDisk();
 
 private:
+    // The clip's loop end (its length times its rate past the frames the kit skips) is a 32-bit
+    // frame count: a stored rate or length that gives none is reported, naming the clip and the
+    // field, and read as 0.
+    void KeepStoredLengthInRange();
     // Destroys a pending sound that was never integrated.
     void DropPendingInstance();
     LegacyData& MakeLegacyData();
@@ -182,4 +186,6 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Resource, "m_Resource");
     transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
     transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        KeepStoredLengthInRange();
 }

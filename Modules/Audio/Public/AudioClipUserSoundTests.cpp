@@ -1,6 +1,7 @@
 // Clips whose sound comes from their script's reader callbacks: the managed readers of the test
 // assembly fill the kit's requests, which reach them in pieces no longer than the managed buffer,
-// and the clip goes with the managed domain.
+// and the clip goes with the managed domain. Script filters on the listener over the same
+// runtime: what reaches the mix when the script runs, cannot run, or raises.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -8,20 +9,28 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundTestSupport.h"
 #include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingLibrary.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "VzTestPaths.h"
 
 namespace
 {
+// The script classes, for the script filters' components and their scripts.
+StaticInitCleanupRegistration s_ScriptingClasses([](void*) { RegisterScriptingLibrary(); }, nullptr, 0);
 MonoManager* s_Manager = nullptr;
 
 class AudioClipUserSoundTest : public SoundFileTest
@@ -295,4 +304,109 @@ TEST_F(AudioClipUserSoundTest, SampleBuffersThatCannotBeMadeSkipTheirCallsAndAre
     std::vector<float> read(100, -2.0f);
     ASSERT_EQ(FMOD_OK, AudioClip::ScriptPCMReadCallback(KitSound(*clip), read.data(), 400));
     EXPECT_EQ("read 100 ", TakeCalls());
+}
+
+// A script filter on the listener that cannot run passes the mix through: with the filter buffer
+// refused its script is skipped and the ramp of a clip playing in the listener's group is heard as
+// it is (not silence, nor the last block the script wrote); once the buffer is made again the
+// script negates it again. A filter whose script component has no managed object has no script to
+// call and passes what reaches it likewise. A script that raises still leaves its block unwritten
+// (its unit has written none: silence, neither the 1s the script wrote nor the mix that reached
+// it), the exception reported with the component.
+TEST_F(AudioClipUserSoundTest, AScriptFilterOnTheListenerThatCannotRunPassesTheMixThrough)
+{
+    const bool startedModule = !IsAudioModuleInitialized();
+    InitializeAudioModule();
+    AudioClip* clip = RampClip(1);
+    ASSERT_TRUE(clip->InitUserPCM(audiotest::kRate, 1, audiotest::kRate, true));
+    GameObject& ear = Make("Ear", {"Transform", "AudioListener"});
+    std::vector<MonoScript*> scripts;
+    // A script component of the class on the listener's object, its filter chained at the head.
+    const auto addFilter = [&](const char* className) {
+        scripts.push_back(CreateMonoScriptForClass(TestClass(className)));
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+            Object::Produce(nullptr, &MonoBehaviour::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        ear.AddComponentInternal(*behaviour);
+        behaviour->GetScriptReference().SetScript(*behaviour, scripts.back()->GetInstanceID());
+        behaviour->AwakeFromLoad(kAwakeFromLoadDefault);
+        ApplyAudioListenerFilters(*ear.QueryComponent<AudioListener>());
+        return behaviour;
+    };
+    MonoBehaviour* negate = addFilter("AudioNegatingFilter");
+    ASSERT_NE(nullptr, negate->GetAudioFilter());
+    ASSERT_NE(nullptr, negate->GetAudioFilter()->GetDSP());
+    // Played, as a source plays, in the group the listener's filters process.
+    SoundChannel channel = clip->CreateChannel(false, 0);
+    ASSERT_TRUE(channel.IsValid());
+    ASSERT_EQ(FMOD_OK, channel->setChannelGroup(m_Manager->GetChannelGroupFXUseVolume()));
+    TakeCalls();
+
+    // The ramp's samples (0 to 0.99) as rendered: -1 when every one is negated, 1 when every one
+    // passed as it is, 0 otherwise (or when the render is silent).
+    const auto renderedSign = [&] {
+        const std::vector<float> out = Render(4);
+        const bool negated = std::all_of(out.begin(), out.end(), [](float v) { return v <= 0.0f; });
+        const bool passed = std::all_of(out.begin(), out.end(), [](float v) { return v >= 0.0f; });
+        const bool heard = std::any_of(out.begin(), out.end(), [](float v) { return std::fabs(v) > 0.1f; });
+        return !heard ? 0 : negated ? -1 : passed ? 1 : 0;
+    };
+    ScriptSampleBuffers& buffers = GetAudioManager().GetScriptSampleBuffers();
+    ClearLogMessagesOnce();
+    struct Case
+    {
+        const char* name;
+        void (*before)(ScriptSampleBuffers&);
+        int sign;
+    };
+    const Case cases[] = {
+        {"the script runs", [](ScriptSampleBuffers&) {}, -1},
+        {"the filter buffer refused",
+         [](ScriptSampleBuffers& b) {
+             TestConsoleCapture quiet;
+             WithFailingArrays(2, [&] {
+                 b.Reallocate();
+                 return std::string();
+             });
+             EXPECT_EQ(0, b.GetFilterBufferSize());
+         },
+         1},
+        {"the filter buffer made again", [](ScriptSampleBuffers& b) { b.Reallocate(); }, -1},
+    };
+    for (const Case& c : cases)
+    {
+        c.before(buffers);
+        EXPECT_EQ(c.sign, renderedSign()) << c.name;
+    }
+
+    // A script component without a managed object, its filter's unit at the head of the chain,
+    // after the negating one.
+    MonoBehaviour* bare =
+        static_cast<MonoBehaviour*>(Object::Produce(nullptr, &MonoBehaviour::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    bare->SetEnabled(true);
+    {
+        AudioCustomFilter filter(bare);
+        FMOD::DSP* dsp = filter.GetDSP();
+        ASSERT_NE(nullptr, dsp);
+        ASSERT_EQ(FMOD_OK, dsp->setBypass(false));
+        ASSERT_EQ(FMOD_OK, m_Manager->GetChannelGroupFXIgnoreVolume()->addDSP(dsp, 0));
+        EXPECT_EQ(-1, renderedSign()) << "the negated mix passes the filter without a script";
+        // Out of the chain before the filter releases its unit, which the kit cuts loose.
+        ASSERT_EQ(FMOD_OK, dsp->remove());
+    }
+    DestroySingleObject(bare);
+
+    {
+        ScopedLogCapture log;
+        const MonoBehaviour* throwing = addFilter("AudioThrowingFilter");
+        EXPECT_EQ(0, renderedSign()) << "the raising script's unit writes nothing";
+        size_t reported = 0;
+        for (const CapturedLogEntry& entry : log.GetEntries())
+            reported += entry.message.find("the filter fails") != std::string::npos && entry.instanceID == throwing->GetInstanceID();
+        EXPECT_GT(reported, 0u);
+    }
+    channel->Stop();
+    for (MonoScript* script : scripts)
+        DestroySingleObject(script);
+    if (startedModule)
+        CleanupAudioModule();
 }

@@ -58,26 +58,33 @@ FMOD_RESULT FilterRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned in
     if (!ScriptingThreadIsAttached())
         ScriptingThreadAttach(filter->GetDomain());
     std::lock_guard<std::mutex> filterLock(buffers.m_FilterMutex);
+    // The output holds as many channels as the input.
     const int32_t count = int32_t(length) * inChannels;
-    if (count > buffers.GetFilterBufferSize())
-        return FMOD_OK;
-    ScriptingArrayPtr array = buffers.GetFilterBuffer(count);
+    const size_t bytes = size_t(count) * sizeof(float);
+    ScriptingArrayPtr array = count <= buffers.GetFilterBufferSize() ? buffers.GetFilterBuffer(count) : nullptr;
     if (array == nullptr)
+    {
+        // No buffer that holds the block (none could be made, or the block outgrew it): the
+        // script is skipped and the block passes unchanged, so that the rest of the mix is heard.
+        std::memcpy(out, in, bytes);
         return FMOD_OK;
+    }
     float* elements = static_cast<float*>(ScriptingArrayElementAddress(array, 0, sizeof(float)));
-    std::memcpy(elements, in, size_t(count) * sizeof(float));
+    std::memcpy(elements, in, bytes);
     ScriptingObjectPtr instance = owner->GetInstance();
     ScriptingMethodPtr method = owner->GetScriptReference().GetMethod(kEngineMethodOnAudioFilterRead);
-    if (instance == nullptr || method == nullptr)
-        return FMOD_OK;
-    ScriptingInvocation invocation(instance, method);
-    invocation.AddArray(array);
-    invocation.AddInt(inChannels);
-    invocation.m_LogContextInstanceID = owner->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    if (instance != nullptr && method != nullptr)
+    {
+        ScriptingInvocation invocation(instance, method);
+        invocation.AddArray(array);
+        invocation.AddInt(inChannels);
+        invocation.m_LogContextInstanceID = owner->GetInstanceID();
+        invocation.Invoke(&exception);
+    }
+    // A script that raised an exception leaves the output unwritten for this block.
     if (exception == nullptr)
-        std::memcpy(out, elements, size_t(count) * sizeof(float));
+        std::memcpy(out, elements, bytes);
     return FMOD_OK;
 }
 

@@ -63,7 +63,8 @@ public:
     ScriptSampleBuffers& operator=(const ScriptSampleBuffers&) = delete;
 
     // New arrays for the kit's current format; nothing while audio is disabled. A buffer whose
-    // array cannot be made has size 0 (reported once), so its readers or filters are skipped.
+    // array cannot be made has size 0 (reported once), so its readers or filters are skipped (a
+    // skipped filter passes its block through unchanged).
     void Reallocate();
     // The array with its element count set to count (at most the allocated size).
     ScriptingArrayPtr GetPCMBuffer(int32_t count);

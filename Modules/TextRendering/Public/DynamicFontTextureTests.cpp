@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <string>
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 #include "Modules/TextRendering/Public/DynamicFontTexture.h"
 #include "Modules/TextRendering/TextRenderingTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
 using namespace TextRendering;
 
@@ -213,6 +215,60 @@ TEST_F(FontTextureTest, MarkupSizesAndStylesAreCachedAndTagCharactersAreNot)
     EXPECT_NE(nullptr, Entry(font, 'x', 30));
     EXPECT_NE(nullptr, Entry(font, 'y', 16));
     EXPECT_EQ(nullptr, Entry(font, 's', 30));
+}
+
+// A dynamic font stored with a damaged start offset, spacing or padding (each once overflowed the
+// index of a character or the rectangle of a packed glyph) is named when read and packs its
+// glyphs as a font with the field's default does.
+TEST_F(FontTextureTest, AFontStoredWithDamagedPackingFieldsIsNamedAndPacksAsWithTheirDefaults)
+{
+    serialize_test::RegisterConversionsForTests();
+    using Field = int32_t FontImpl::*;
+    const struct
+    {
+        Field field;
+        int32_t stored;
+        const char* report;
+    } cases[] = {
+        {&FontImpl::m_AsciiStartOffset,
+         std::numeric_limits<int32_t>::min(),
+         "Font 'Test Font' has an invalid m_AsciiStartOffset (-2147483648); 0 is used"},
+        {&FontImpl::m_CharacterSpacing,
+         std::numeric_limits<int32_t>::max(),
+         "Font 'Test Font' has an invalid m_CharacterSpacing (2147483647); 0 is used"},
+        {&FontImpl::m_CharacterPadding,
+         std::numeric_limits<int32_t>::max(),
+         "Font 'Test Font' has an invalid m_CharacterPadding (2147483647); 1 is used"},
+        {&FontImpl::m_CharacterPadding, 1 | 1 << 30, "Font 'Test Font' has an invalid m_CharacterPadding (1073741825); 1 is used"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.report);
+        // The face's bytes are given to the copy after the read, so that the stored form stays small.
+        Font& font = NewDynamicFont(16, "");
+        font.GetImpl().*c.field = c.stored;
+        const serialize_test::StoredForm form = serialize_test::StoreObject(font);
+        Font& copy = NewDynamicFont(0, "");
+        {
+            ScopedLogCapture log;
+            serialize_test::ReadObjectTolerantly(form, copy);
+            ASSERT_EQ(1u, log.GetEntries().size());
+            EXPECT_EQ(c.report, log.GetEntries()[0].message);
+        }
+        copy.GetImpl().m_FontData = ReadLiberationFont("LiberationSans-Regular.ttf");
+        SetupDynamicFont(copy);
+        ASSERT_TRUE(Cache(copy, Text("Ab")));
+        for (const char character : {'A', 'b'})
+        {
+            const CharacterInfo* entry = Entry(copy, static_cast<uint32_t>(character), 16);
+            ASSERT_NE(nullptr, entry);
+            RenderedGlyph glyph;
+            const std::vector<uint8_t> expected = Rendered(copy, static_cast<uint32_t>(character), 16, glyph);
+            EXPECT_FLOAT_EQ((glyph.width + 2.0f) / 256.0f, entry->uv.width);
+            int32_t width = 0, rows = 0;
+            EXPECT_EQ(expected, Packed(copy, *entry, width, rows));
+        }
+    }
 }
 
 TEST_F(FontTextureTest, AFixedSheetFontNeedsNoCachingAndAFontWithoutTextureFails)

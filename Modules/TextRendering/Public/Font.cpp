@@ -1,4 +1,5 @@
 #include "Modules/TextRendering/Public/Font.h"
+#include <limits>
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 #include "Modules/TextRendering/Public/DynamicFontTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -19,6 +20,31 @@ int32_t CurrentFrame()
 {
     const TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+// The ranges the text code needs of the stored integers it computes with; a value that passes
+// cannot overflow the sums and products it feeds.
+// The character code of table index 0: characters are 16-bit codes, so the index (character
+// minus the offset) and the character again (offset plus index) stay small.
+constexpr int32_t kMaxAsciiStartOffset = 0xFFFF;
+// Pixels between and around packed glyphs: a rectangle larger than the largest font texture is
+// never placed, and below 0 the glyph's pixels would lie outside its rectangle. The packer's sums
+// (a glyph of at most the largest texture plus both) stay far inside the integers.
+constexpr int32_t kMaxGlyphSpacing = kMaxFontTextureSize;
+// The texture's region side is computed from 8 x the font size.
+constexpr int32_t kMaxStoredFontSize = std::numeric_limits<int32_t>::max() / 8;
+constexpr int32_t kMinStoredFontSize = std::numeric_limits<int32_t>::min() / 8;
+// A grid font's cells are table indices of 16-bit character codes.
+constexpr int32_t kMaxGridCells = 0x10000;
+
+// A stored integer outside [lowest, highest] is reported, naming the font and the field, and
+// read as the field's default.
+void ReadInRange(const Font& font, const char* field, int32_t& value, int32_t lowest, int32_t highest, int32_t fallback)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    VZ_REPORT_OBJECT(kModeError, font.GetInstanceID(), "Font '%s' has an invalid %s (%d); %d is used", font.GetName(), field, value, fallback);
+    value = fallback;
 }
 }
 
@@ -97,12 +123,15 @@ void Font::Transfer(TransferFunction& transfer)
 
     if constexpr (TransferFunction::IsReading())
     {
-        // Only a size an int32 holds converts; a damaged one (NaN, infinite, too large) is refused
-        // and the size kept.
-        if (static_cast<double>(fontSize) > -2147483649.0 && static_cast<double>(fontSize) < 2147483648.0)
+        // Only a size 8 x of which an int32 holds converts; a damaged one (NaN, infinite, too
+        // large) is refused and the size kept.
+        if (static_cast<double>(fontSize) > kMinStoredFontSize - 1.0 && static_cast<double>(fontSize) < kMaxStoredFontSize + 1.0)
             m_FontSize = static_cast<int32_t>(fontSize);
         else
             VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Font '%s' has an invalid font size (%g)", GetName(), static_cast<double>(fontSize));
+        ReadInRange(*this, "m_AsciiStartOffset", impl.m_AsciiStartOffset, 0, kMaxAsciiStartOffset, 0);
+        ReadInRange(*this, "m_CharacterSpacing", impl.m_CharacterSpacing, 0, kMaxGlyphSpacing, 0);
+        ReadInRange(*this, "m_CharacterPadding", impl.m_CharacterPadding, 0, kMaxGlyphSpacing, 1);
     }
     if constexpr (requires { transfer.IsVersionAtMost(1); })
     {
@@ -122,6 +151,8 @@ void Font::Transfer(TransferFunction& transfer)
                 transfer.Transfer(countX, "m_FontCountX");
                 transfer.Transfer(countY, "m_FontCountY");
                 transfer.Transfer(kerning, "m_PerCharacterKerning");
+                ReadInRange(*this, "m_FontCountX", countX, 0, kMaxGridCells, 0);
+                ReadInRange(*this, "m_FontCountY", countY, 0, countX != 0 ? kMaxGridCells / countX : kMaxGridCells, 0);
                 impl.BuildGridCharacters(countX, countY, kerning);
             }
         }

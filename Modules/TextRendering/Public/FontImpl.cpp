@@ -85,7 +85,9 @@ int32_t FontImpl::MapCharacterIndex(uint32_t character) const
             mapped += 224;
         mapped = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(mapped & 0xFF)));
     }
-    return static_cast<int32_t>(mapped) - m_AsciiStartOffset;
+    // Unsigned, so that a character from a script far from the offset wraps instead of
+    // overflowing; the index is compared unsigned anyway.
+    return static_cast<int32_t>(mapped - static_cast<uint32_t>(m_AsciiStartOffset));
 }
 
 CharacterInfo FontImpl::MakeKey(uint32_t character, int32_t size, int32_t style, uint32_t* errorMask, float pixelsPerUnit) const
@@ -201,7 +203,7 @@ void FontImpl::BuildGridCharacters(int32_t countX, int32_t countY, const std::ve
         record.vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
         record.advance = 1.0f;
         for (const auto& entry : kerning)
-            if (entry.first - m_AsciiStartOffset == i)
+            if (static_cast<int64_t>(entry.first) - m_AsciiStartOffset == i)
             {
                 record.advance = entry.second;
                 break;

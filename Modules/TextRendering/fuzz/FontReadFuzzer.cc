@@ -1,6 +1,7 @@
 // Fuzz target of the stored form of the font asset: the input is a stored font read by the
 // binary reader from one allocation of exactly its bytes, and it must write and read back to the
-// same bytes (a stored font size no int32 holds is refused, not converted).
+// same bytes (a stored font size, start offset, glyph spacing or padding outside the range the text
+// code computes with is refused, not converted).
 #include <cstdint>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"

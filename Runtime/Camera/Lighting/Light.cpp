@@ -399,6 +399,18 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(data.m_InnerSpotAngle, "m_InnerSpotAngle");
     transfer.Transfer(data.m_CookieSize, "m_CookieSize");
     transfer.Transfer(data.m_Shadows, "m_Shadows");
+    // The shadow map's size is shifted right by 3 minus the level (-1 takes the quality level's):
+    // a stored level outside -1..3 is reported and read as -1.
+    if constexpr (TransferFunction::IsReading())
+        if (data.m_Shadows.m_Resolution < -1 || data.m_Shadows.m_Resolution > 3)
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Light '%s' has an invalid m_Shadows.m_Resolution (%d); -1 is used",
+                             GetName(),
+                             data.m_Shadows.m_Resolution);
+            data.m_Shadows.m_Resolution = -1;
+        }
     transfer.Transfer(data.m_Cookie, "m_Cookie");
     transfer.Transfer(data.m_DrawHalo, "m_DrawHalo");
     transfer.Align();

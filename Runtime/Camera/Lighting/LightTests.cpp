@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Lighting/LightCullingSource.h"
 #include "Runtime/Camera/Lighting/LightUtil.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Shadows/Shadows.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -632,6 +633,52 @@ struct OldBakingOutput
         transfer.Transfer(lightmapBakeMask, "lightmapBakeMask");
     }
 };
+
+// The shadow map's size is shifted right by 3 minus the light's resolution level (-1: the quality
+// level's): a stored level outside -1..3 (-100 once shifted by 103, 2^31 - 1 below, -2^31
+// overflowed the shift) is reported and read as -1; each level in range is kept.
+TEST_F(LightTest, AStoredShadowResolutionOutsideTheLevelsIsReportedAndReadAsTheQualitys)
+{
+    ShadowCullingCameraData camera;
+    camera.pixelWidth = 100.0f;
+    camera.pixelHeight = 80.0f;
+    const ShadowSettingsSnapshot settings;
+    const struct
+    {
+        int32_t stored;
+        int32_t read;
+        int32_t size; // of a directional light's map at quality level 3
+        const char* report;
+    } cases[] = {
+        {-1, -1, 512, nullptr},
+        {0, 0, 64, nullptr},
+        {3, 3, 512, nullptr},
+        {-100, -1, 512, "Light 'Sun' has an invalid m_Shadows.m_Resolution (-100); -1 is used"},
+        {-2, -1, 512, "Light 'Sun' has an invalid m_Shadows.m_Resolution (-2); -1 is used"},
+        {4, -1, 512, "Light 'Sun' has an invalid m_Shadows.m_Resolution (4); -1 is used"},
+        {std::numeric_limits<int32_t>::min(), -1, 512, "Light 'Sun' has an invalid m_Shadows.m_Resolution (-2147483648); -1 is used"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        Light& light = NewLight("Sun", kLightDirectional);
+        light.GetWritableSharedLightData().m_Shadows.m_Resolution = c.stored;
+        const serialize_test::StoredForm form = serialize_test::StoreObject(light);
+        Light& loaded = NewLight("Sun");
+        {
+            ScopedLogCapture log;
+            serialize_test::ReadObjectTolerantly(form, loaded);
+            ASSERT_EQ(c.report != nullptr ? 1u : 0u, log.GetEntries().size());
+            if (c.report != nullptr)
+            {
+                EXPECT_EQ(c.report, log.GetEntries()[0].message);
+            }
+        }
+        const int32_t level = loaded.GetSharedLightData().m_Shadows.m_Resolution;
+        EXPECT_EQ(c.read, level);
+        EXPECT_EQ(c.size, CalculateShadowMapSize(camera, kLightDirectional, Vector2f(1, 1), GetShadowResolutionShift(level, 3), -1, settings));
+    }
+}
 
 TEST_F(LightTest, OldBakingOutputsAreRebuiltFromTheirMask)
 {

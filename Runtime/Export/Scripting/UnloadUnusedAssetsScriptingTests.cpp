@@ -130,6 +130,33 @@ TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningWhatAnAssetHeldByAScriptFiel
     EXPECT_NE(nullptr, FindRegisteredObject(partID));
 }
 
+// With the heap walk's root array refused, what scripts hold cannot be known: the collection says
+// so and deletes nothing, not even an asset nothing refers to; the next one collects it.
+TEST_F(UnloadUnusedAssetsScripting, AHeapWalkRefusedItsArrayDeletesNothing)
+{
+    const InstanceID held = NewAsset().GetInstanceID();
+    NewHolderOf(held);
+    const InstanceID unused = NewAsset().GetInstanceID();
+    {
+        TestConsoleCapture console;
+        EXPECT_EQ("collected", WithFailingArrays(1, [] {
+                      GarbageCollectSharedAssets(true, false);
+                      return std::string("collected");
+                  }));
+        EXPECT_NE(
+            std::string::npos,
+            console.GetText().find("UnloadUnusedAssets could not find every object the managed heap holds (out of memory); no assets were unloaded."))
+            << console.GetText();
+        EXPECT_NE(std::string::npos, console.GetText().find("\nUnloading 0 unused Assets"));
+    }
+    EXPECT_NE(nullptr, FindRegisteredObject(held));
+    EXPECT_NE(nullptr, FindRegisteredObject(unused));
+    TestConsoleCapture quiet;
+    GarbageCollectSharedAssets(true, false);
+    EXPECT_NE(nullptr, FindRegisteredObject(held));
+    EXPECT_EQ(nullptr, FindRegisteredObject(unused));
+}
+
 TEST_F(UnloadUnusedAssetsScripting, ScriptObjectsWithoutAGameObjectLiveOnlyAsRoots)
 {
     GameObject& host = ProduceObject<GameObject>();

@@ -317,8 +317,8 @@ TexturesMetal::~TexturesMetal()
         MTLRelease(copy.texture);
 }
 
-bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width,
-                                        int32_t height, int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc)
+bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, uint64_t dataSize, size_t faceDataSize,
+                                        int32_t width, int32_t height, int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     // The data stays in the format it came in: the level upload decodes it into the fallback.
@@ -382,6 +382,7 @@ bool TexturesMetal::CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t
     desc.depth = depth;
     desc.mipCount = mips;
     desc.data = data;
+    desc.dataSize = dataSize;
     desc.faceDataSize = faceDataSize;
     desc.dimension = dimension;
     desc.sourceFormat = sourceFormat;
@@ -408,7 +409,7 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
         scratch.resize_uninitialized(size_t(ComputeTextureSize(desc.width, desc.height, desc.storedFormat)));
     for (int32_t face = 0; face < faces; ++face)
     {
-        const uint8_t* source = desc.data + size_t(face) * desc.faceDataSize;
+        uint64_t offset = uint64_t(face) * desc.faceDataSize;
         for (int32_t level = 0; level < desc.mipCount; ++level)
         {
             const int32_t w = std::max(1, desc.width >> level), h = std::max(1, desc.height >> level), d = std::max(1, volumeDepth >> level);
@@ -417,8 +418,12 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
             const size_t imageBytes = pvrtc ? 0 : size_t(ComputeBlockMipChainSize(w, h, desc.storedFormat, 1));
             const size_t sourceImage = size_t(StoredLevelBytes(layout, desc.sourceFormat, w, h, 1));
             const size_t destinationImage = size_t(ComputeTextureSize(w, h, desc.storedFormat));
-            for (int32_t z = 0; z < d; ++z)
+            for (int32_t z = 0; z < d; ++z, offset += sourceImage)
             {
+                // A slice the store does not hold keeps the contents the texture was made with.
+                const uint8_t* source = StoredLevelData(desc.data, desc.dataSize, offset, sourceImage);
+                if (source == nullptr)
+                    continue;
                 const void* bytes = source;
                 if (convert)
                 {
@@ -427,7 +432,6 @@ void TexturesMetal::UploadTextureLevels(TextureUploadDesc& desc)
                 }
                 texture->replaceRegion(
                     MTLRegion{{0, 0, uint32_t(z)}, {uint32_t(w), uint32_t(h), 1}}, uint32_t(level), uint32_t(face), bytes, rowBytes, imageBytes);
-                source += sourceImage;
                 desc.bytesUploaded += destinationImage;
             }
         }
@@ -461,11 +465,11 @@ void TexturesMetal::RegisterUploadedTexture(const TextureUploadDesc& desc)
     TextureIdMap.SetResource(desc.textureID, entry);
 }
 
-void TexturesMetal::Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width, int32_t height,
-                           int32_t depth, int32_t mipCount, uint32_t flags)
+void TexturesMetal::Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, uint64_t dataSize, size_t faceDataSize,
+                           int32_t width, int32_t height, int32_t depth, int32_t mipCount, uint32_t flags)
 {
     TextureUploadDesc desc;
-    if (CreateUploadTexture(id, dimension, format, data, faceDataSize, width, height, depth, mipCount, flags, desc))
+    if (CreateUploadTexture(id, dimension, format, data, dataSize, faceDataSize, width, height, depth, mipCount, flags, desc))
     {
         UploadTextureLevels(desc);
         FinishTextureUpload(desc);
@@ -572,38 +576,40 @@ void TexturesMetal::CopyPendingNativeTextures()
 
 // ---- The device's texture operations ----
 
-void GfxDeviceMetalBase::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t, int32_t width, int32_t height,
+void GfxDeviceMetalBase::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
                                          uint32_t format, int32_t mipCount, uint32_t flags)
 {
     if (width == 0 || height == 0)
         return;
-    m_Textures.Upload(texture.m_ID, dimension, format, data, 0, width, height, 1, mipCount, flags);
+    m_Textures.Upload(texture.m_ID, dimension, format, data, dataSize, 0, width, height, 1, mipCount, flags);
 }
 
 void GfxDeviceMetalBase::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format,
                                            int32_t mipCount, uint32_t flags)
 {
     // The six faces follow each other in the order of the cube's slices.
-    m_Textures.Upload(texture.m_ID, kDimensionCube, format, data, dataSize / 6, faceSize, faceSize, 1, mipCount, flags);
+    m_Textures.Upload(texture.m_ID, kDimensionCube, format, data, dataSize, dataSize / 6, faceSize, faceSize, 1, mipCount, flags);
 }
 
-void GfxDeviceMetalBase::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int32_t width, int32_t height, int32_t depth,
+void GfxDeviceMetalBase::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth,
                                          uint32_t format, int32_t mipCount, uint32_t flags)
 {
-    m_Textures.Upload(texture.m_ID, kDimension3D, format, data, 0, width, height, depth, mipCount, flags);
+    m_Textures.Upload(texture.m_ID, kDimension3D, format, data, dataSize, 0, width, height, depth, mipCount, flags);
 }
 
 void GfxDeviceMetalBase::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
                                               int32_t elementCount, uint32_t format, int32_t mipCount, uint32_t flags)
 {
-    m_Textures.Upload(texture.m_ID, kDimension2DArray, format, data, elementSize, width, height, elementCount, mipCount, flags);
+    const uint64_t dataSize = uint64_t(elementSize) * uint64_t(std::max(elementCount, 0));
+    m_Textures.Upload(texture.m_ID, kDimension2DArray, format, data, dataSize, elementSize, width, height, elementCount, mipCount, flags);
 }
 
 void GfxDeviceMetalBase::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount,
                                                 uint32_t format, int32_t mipCount, uint32_t flags)
 {
     // Each element is one face: six per cube.
-    m_Textures.Upload(texture.m_ID, kDimensionCubeArray, format, data, elementSize, faceSize, faceSize, cubeCount, mipCount, flags);
+    const uint64_t dataSize = uint64_t(elementSize) * uint64_t(std::max(cubeCount, 0)) * 6;
+    m_Textures.Upload(texture.m_ID, kDimensionCubeArray, format, data, dataSize, elementSize, faceSize, faceSize, cubeCount, mipCount, flags);
 }
 
 void GfxDeviceMetalBase::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int32_t mip, const RectInt& rect, uint32_t format)
@@ -651,6 +657,7 @@ GfxAsyncTextureDesc* GfxDeviceMetal::CreateAsyncTextureDesc(const GfxAsyncTextur
     upload.textureID = params.texture.m_ID;
     upload.dimension = params.dimension;
     upload.data = params.data;
+    upload.dataSize = params.dataSize;
     upload.width = params.width;
     upload.height = params.height;
     upload.mipCount = params.mipCount;
@@ -667,8 +674,18 @@ bool GfxDeviceMetal::CreateTextureAsync(GfxAsyncTextureDesc* desc, GfxAsyncTextu
     GfxAsyncTextureHandle* handle = VZ_NEW(GfxAsyncTextureHandle, kMemDefault)();
     // The ID has no entry (the caller took a fresh one): only the texture is made here.
     const TextureUploadDesc asked = desc->upload;
-    if (!m_Textures.CreateUploadTexture(
-            asked.textureID, asked.dimension, desc->format, asked.data, 0, asked.width, asked.height, 1, asked.mipCount, asked.flags, desc->upload))
+    if (!m_Textures.CreateUploadTexture(asked.textureID,
+                                        asked.dimension,
+                                        desc->format,
+                                        asked.data,
+                                        asked.dataSize,
+                                        0,
+                                        asked.width,
+                                        asked.height,
+                                        1,
+                                        asked.mipCount,
+                                        asked.flags,
+                                        desc->upload))
     {
         VZ_DELETE(handle, kMemDefault);
         return false;

@@ -65,6 +65,8 @@ struct TextureUploadDesc
 {
     uint32_t textureID = 0;
     const uint8_t* data = nullptr;
+    // The bytes at data: no level is read past them.
+    uint64_t dataSize = 0;
     size_t faceDataSize = 0;
     int32_t width = 0, height = 0, depth = 1, mipCount = 1;
     int32_t dimension = 2;
@@ -97,9 +99,9 @@ public:
     TexturesMetal& operator=(const TexturesMetal&) = delete;
 
     // Creates and uploads a texture of the dimension (2, 3, 4 cube, 5 2D array, 6 cube array) under
-    // the ID; faces or elements lie faceDataSize bytes apart.
-    void Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width, int32_t height,
-                int32_t depth, int32_t mipCount, uint32_t flags);
+    // the ID from the dataSize bytes at data; faces or elements lie faceDataSize bytes apart.
+    void Upload(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, uint64_t dataSize, size_t faceDataSize, int32_t width,
+                int32_t height, int32_t depth, int32_t mipCount, uint32_t flags);
     // Replaces a rectangle of a level; private textures go through a temporary texture and a blit.
     void UpdateSubImage(uint32_t id, const uint8_t* data, int32_t level, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format);
     void* GetNativeTexturePointer(uint32_t id);
@@ -109,8 +111,8 @@ public:
     size_t GetPendingCopyCount() const { return m_PendingCopies.size(); }
 
     // The steps of an upload, also run apart by the asynchronous path.
-    bool CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, size_t faceDataSize, int32_t width, int32_t height,
-                             int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc);
+    bool CreateUploadTexture(uint32_t id, int32_t dimension, uint32_t format, const uint8_t* data, uint64_t dataSize, size_t faceDataSize,
+                             int32_t width, int32_t height, int32_t depth, int32_t mipCount, uint32_t flags, TextureUploadDesc& desc);
     static void UploadTextureLevels(TextureUploadDesc& desc);
     void FinishTextureUpload(const TextureUploadDesc& desc);
     static void RegisterUploadedTexture(const TextureUploadDesc& desc);

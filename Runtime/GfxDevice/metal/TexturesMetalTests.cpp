@@ -332,6 +332,7 @@ TEST_F(TexturesMetalTest, AnAsynchronousTextureIsMadeAndFilledOnAJobThreadAndHas
     GfxAsyncTextureParams params;
     params.texture = id;
     params.data = texels.data();
+    params.dataSize = texels.size();
     params.width = 4;
     params.height = 4;
     params.format = kRGBA8;
@@ -463,6 +464,81 @@ TEST_F(TexturesMetalTest, CubeFacesAndArraySlicesHoldTheLevelsTheirStoresLaidOut
             [&](uint32_t slice, int32_t level) { return pixels.data() + slice * sliceBytes + offsetOf(level); },
             sizeOf,
             GetFormatString(format).c_str() + std::string(c.cube ? " cube" : " array"));
+    }
+    EXPECT_TRUE(m_Device->validationErrors().empty());
+}
+
+// An upload told of more levels or faces than its store holds reads nothing past the store's own
+// bytes, also when the texture is made ahead: each level the store holds has its bytes, the
+// others none of the bytes that follow the store.
+TEST_F(TexturesMetalTest, AnUploadOverAStoreShorterThanItsHeaderSaysStaysInsideTheStore)
+{
+    GfxDeviceMetal& gfx = Create();
+    const struct
+    {
+        const char* what;
+        bool cube, ahead;
+        int32_t side, mips;
+        size_t store, held;
+    } kCases[] = {
+        {"a pixel's bytes for 32 x 32", false, false, 32, 1, 4, 0},
+        {"level 0 of a chain of four", false, false, 8, 4, 256, 1},
+        // Faces a sixth of the store apart (33 bytes) with levels of 64 and 16 bytes.
+        {"six faces in 200 bytes", true, false, 4, 2, 200, 9},
+        {"two of three levels, made ahead", false, true, 4, 3, 80, 2},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto levelBytes = [&](uint32_t level) { return size_t(std::max(c.side >> level, 1)) * size_t(std::max(c.side >> level, 1)) * 4; };
+        size_t faceBytes = 0;
+        for (int32_t level = 0; level < c.mips; ++level)
+            faceBytes += levelBytes(uint32_t(level));
+        const uint32_t faces = c.cube ? 6 : 1;
+        // The header's bytes are there to be read, but only the first c.store are the store's.
+        const std::vector<uint8_t> backing = TextureUploadNoise(faceBytes * faces);
+        const TextureID id = NewID();
+        if (c.ahead)
+        {
+            GfxAsyncTextureParams params;
+            params.texture = id;
+            params.data = backing.data();
+            params.dataSize = c.store;
+            params.width = params.height = c.side;
+            params.format = kRGBA8;
+            params.mipCount = c.mips;
+            GfxAsyncTextureDesc* desc = gfx.CreateAsyncTextureDesc(params);
+            GfxAsyncTextureHandle* handle = nullptr;
+            ASSERT_TRUE(gfx.CreateTextureAsync(desc, handle));
+            gfx.ApplyAsyncTexture(desc, handle);
+            gfx.DestroyAsyncTextureHandle(handle);
+            gfx.DestroyAsyncTextureDesc(desc);
+        }
+        else if (c.cube)
+            gfx.UploadTextureCube(id, backing.data(), c.store, c.side, kRGBA8, c.mips, 0);
+        else
+            gfx.UploadTexture2D(id, 2, backing.data(), c.store, c.side, c.side, kRGBA8, c.mips, 0);
+        MTLTexture* texture = TextureOf(id);
+        ASSERT_NE(nullptr, texture);
+        ASSERT_EQ(uint32_t(c.mips), texture->mipmapLevelCount());
+        size_t held = 0;
+        for (uint32_t face = 0; face < faces; ++face)
+        {
+            size_t offset = c.cube ? face * (c.store / 6) : 0;
+            for (uint32_t level = 0; level < uint32_t(c.mips); offset += levelBytes(level), ++level)
+            {
+                const std::vector<uint8_t> there(backing.begin() + ptrdiff_t(offset), backing.begin() + ptrdiff_t(offset + levelBytes(level)));
+                const std::vector<uint8_t> contents = Contents(texture, face, level);
+                if (offset + levelBytes(level) <= c.store)
+                {
+                    EXPECT_EQ(there, contents) << "face " << face << " level " << level;
+                    ++held;
+                }
+                else
+                    EXPECT_NE(there, contents) << "face " << face << " level " << level << " read past the store";
+            }
+        }
+        EXPECT_EQ(c.held, held);
     }
     EXPECT_TRUE(m_Device->validationErrors().empty());
 }

@@ -322,8 +322,9 @@ private:
     GLESTexture* PrepareTextureUpload(TextureID texture, GLenum target);
     uint32_t FindUploadFormat(uint32_t format) const;
     void ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth, int32_t levels);
-    void UploadTextureLevels(TextureID texture, GLenum target, TextureLevelLayout layout, const uint8_t* data, uint64_t layerBytes, int32_t width,
-                             int32_t height, int32_t depth, uint32_t format, int32_t mipCount);
+    // Uploads every layer's levels from data, layerBytes apart, reading none past its dataBytes.
+    void UploadTextureLevels(TextureID texture, GLenum target, TextureLevelLayout layout, const uint8_t* data, uint64_t dataBytes,
+                             uint64_t layerBytes, int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount);
     bool FindCopyTextures(TextureID source, TextureID destination, const GLESTexture*& outSource, const GLESTexture*& outDestination);
 
     void SetRandomWriteTarget(int32_t index, uint32_t textureID, int32_t bufferID);

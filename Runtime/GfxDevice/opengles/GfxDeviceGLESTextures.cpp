@@ -99,8 +99,8 @@ uint32_t GfxDeviceGLES::FindUploadFormat(uint32_t format) const
     return upload;
 }
 
-void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, TextureLevelLayout layout, const uint8_t* data, uint64_t layerBytes,
-                                        int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount)
+void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, TextureLevelLayout layout, const uint8_t* data, uint64_t dataBytes,
+                                        uint64_t layerBytes, int32_t width, int32_t height, int32_t depth, uint32_t format, int32_t mipCount)
 {
     const uint32_t upload = FindUploadFormat(format);
     if (upload == 0)
@@ -141,7 +141,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, Textur
     const LevelConverter converter(format, upload, ComputeTextureSize3D(width, height, levelDepth, upload));
     for (int32_t layer = 0; layer < layerCount; ++layer)
     {
-        const uint8_t* source = data != nullptr ? data + uint64_t(layer) * layerBytes : nullptr;
+        uint64_t offset = uint64_t(layer) * layerBytes;
         for (int32_t level = 0; level < record->mipCount; ++level)
         {
             const int32_t w = std::max(width >> level, 1);
@@ -151,9 +151,9 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, Textur
             // The source steps by the level as stored; GL is given that size, or the converted level's.
             const uint64_t stored = StoredLevelBytes(layout, format, w, h, d);
             const uint64_t bytes = upload == format ? stored : ComputeTextureSize3D(w, h, d, upload);
+            const uint8_t* source = StoredLevelData(data, dataBytes, offset, stored);
             m_Api.UploadTexture(record->name, record->target, layer, upload, level, region, converter.Convert(source, w, h, d), bytes);
-            if (source != nullptr)
-                source += stored;
+            offset += stored;
         }
     }
 }
@@ -178,12 +178,12 @@ void GfxDeviceGLES::ReplaceTextureOfOtherShape(TextureID texture, GLenum target,
         }
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t, int32_t width, int32_t height, uint32_t format,
-                                    int32_t mipCount, uint32_t)
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                                    uint32_t format, int32_t mipCount, uint32_t)
 {
     const GLenum target = m_Api.GetTranslate().GetTarget(dimension, 0);
     UploadTextureLevels(
-        texture, target != 0 ? target : GL_TEXTURE_2D, TextureLevelLayout::kTextureFormat, data, 0, width, height, 1, format, mipCount);
+        texture, target != 0 ? target : GL_TEXTURE_2D, TextureLevelLayout::kTextureFormat, data, dataSize, 0, width, height, 1, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format, int32_t mipCount,
@@ -191,26 +191,39 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 {
     // The six faces follow each other, each with its whole mip chain.
     UploadTextureLevels(
-        texture, GL_TEXTURE_CUBE_MAP, TextureLevelLayout::kTextureFormat, data, dataSize / 6, faceSize, faceSize, 1, format, mipCount);
+        texture, GL_TEXTURE_CUBE_MAP, TextureLevelLayout::kTextureFormat, data, dataSize, dataSize / 6, faceSize, faceSize, 1, format, mipCount);
 }
 
-void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int32_t width, int32_t height, int32_t depth, uint32_t format,
-                                    int32_t mipCount, uint32_t)
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth,
+                                    uint32_t format, int32_t mipCount, uint32_t)
 {
-    UploadTextureLevels(texture, GL_TEXTURE_3D, TextureLevelLayout::kBlocks, data, 0, width, height, depth, format, mipCount);
+    UploadTextureLevels(texture, GL_TEXTURE_3D, TextureLevelLayout::kBlocks, data, dataSize, 0, width, height, depth, format, mipCount);
 }
 
+// The elements follow each other, elementSize bytes each.
 void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height,
                                          int32_t elementCount, uint32_t format, int32_t mipCount, uint32_t)
 {
-    UploadTextureLevels(texture, GL_TEXTURE_2D_ARRAY, TextureLevelLayout::kBlocks, data, elementSize, width, height, elementCount, format, mipCount);
+    const uint64_t dataBytes = uint64_t(elementSize) * uint64_t(std::max(elementCount, 0));
+    UploadTextureLevels(
+        texture, GL_TEXTURE_2D_ARRAY, TextureLevelLayout::kBlocks, data, dataBytes, elementSize, width, height, elementCount, format, mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount,
                                            uint32_t format, int32_t mipCount, uint32_t)
 {
-    UploadTextureLevels(
-        texture, GL_TEXTURE_CUBE_MAP_ARRAY, TextureLevelLayout::kBlocks, data, elementSize, faceSize, faceSize, cubeCount * 6, format, mipCount);
+    const uint64_t dataBytes = uint64_t(elementSize) * uint64_t(std::max(cubeCount, 0)) * 6;
+    UploadTextureLevels(texture,
+                        GL_TEXTURE_CUBE_MAP_ARRAY,
+                        TextureLevelLayout::kBlocks,
+                        data,
+                        dataBytes,
+                        elementSize,
+                        faceSize,
+                        faceSize,
+                        cubeCount * 6,
+                        format,
+                        mipCount);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int32_t mip, const RectInt& rect, uint32_t format)

@@ -57,7 +57,9 @@ uint32_t s_ConvertedFormat = 0;
 void RecordTexels(GLint level, GLsizei width, GLsizei height, const void* data)
 {
     const auto* texels = static_cast<const uint8_t*>(data);
-    s_Uploaded.push_back({level, data, 0, {texels, texels + ComputeTextureSize(width, height, s_ConvertedFormat)}});
+    s_Uploaded.push_back({level, data, 0, {}});
+    if (texels != nullptr)
+        s_Uploaded.back().texels.assign(texels, texels + ComputeTextureSize(width, height, s_ConvertedFormat));
 }
 
 void RecordImageCalls(ApiGLES& api)
@@ -208,6 +210,77 @@ TEST_F(TexturesGLESTest, CubeFacesAndArraySlicesAreSteppedAsTheirStoresLayThemOu
                            sizeOf,
                            std::string(c.cube ? "cube " : "array ") + GetFormatString(format).c_str() + " " + std::to_string(c.width) + "x" +
                                std::to_string(c.height));
+    }
+}
+
+// An upload told of more levels, faces or slices than its store holds reads nothing past the
+// store's own bytes: each level the store holds is read in place, the others are given no pixels
+// (the device once read a 32 x 32 header's texels out of a store of one pixel's bytes).
+TEST_F(TexturesGLESTest, AnUploadOverAStoreShorterThanItsHeaderSaysStaysInsideTheStore)
+{
+    RecordImageCalls(m_Device->GetApi());
+    s_ConvertedFormat = kFormatRGBA8_UNorm;
+    enum Kind
+    {
+        k2D,
+        kCube,
+        kArray,
+        kVolume
+    };
+    const struct
+    {
+        const char* what;
+        Kind kind;
+        int32_t side, depth, mips;
+        size_t store;
+        size_t held;
+    } cases[] = {
+        {"a pixel's bytes for 32 x 32", k2D, 32, 1, 1, 4, 0},
+        {"level 0 of a chain of four", k2D, 8, 1, 4, 256, 1},
+        // Faces a sixth of the store apart (33 bytes) with levels of 64 and 16 bytes.
+        {"six faces in 200 bytes", kCube, 4, 6, 2, 200, 9},
+        // Slices of 53 bytes with levels of 64.
+        {"three slices in 159 bytes", kArray, 4, 3, 1, 159, 2},
+        {"part of a volume", kVolume, 4, 4, 1, 100, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The level's bytes: RGBA8, a volume's levels holding their slices.
+        const auto levelBytes = [&](int32_t level) {
+            const size_t side = size_t(std::max(c.side >> level, 1));
+            return side * side * 4 * (c.kind == kVolume ? size_t(std::max(c.depth >> level, 1)) : 1);
+        };
+        size_t layerBytes = 0;
+        for (int32_t level = 0; level < c.mips; ++level)
+            layerBytes += levelBytes(level);
+        const size_t layers = c.kind == kVolume ? 1 : size_t(c.depth);
+        // The header's bytes are there to be read, but only the first c.store are the store's.
+        const std::vector<uint8_t> backing = TextureUploadNoise(layerBytes * layers);
+        s_Uploaded.clear();
+        const TextureID texture = NewTexture();
+        const uint8_t* data = backing.data();
+        switch (c.kind)
+        {
+            case k2D: m_Device->UploadTexture2D(texture, 2, data, c.store, c.side, c.side, kFormatRGBA8_UNorm, c.mips, 0); break;
+            case kCube: m_Device->UploadTextureCube(texture, data, c.store, c.side, kFormatRGBA8_UNorm, c.mips, 0); break;
+            case kArray:
+                m_Device->UploadTexture2DArray(texture, data, c.store / size_t(c.depth), c.side, c.side, c.depth, kFormatRGBA8_UNorm, c.mips, 0);
+                break;
+            case kVolume: m_Device->UploadTexture3D(texture, data, c.store, c.side, c.side, c.depth, kFormatRGBA8_UNorm, c.mips, 0); break;
+        }
+        ASSERT_EQ(layers * size_t(c.mips), s_Uploaded.size()) << "every level of every layer is given to GL";
+        size_t read = 0;
+        for (const UploadedLevel& level : s_Uploaded)
+        {
+            if (level.data == nullptr)
+                continue;
+            ++read;
+            const auto* at = static_cast<const uint8_t*>(level.data);
+            EXPECT_TRUE(at >= data && at + levelBytes(level.level) <= data + c.store)
+                << "level " << level.level << " at " << (at - data) << " of a store of " << c.store;
+        }
+        EXPECT_EQ(c.held, read);
     }
 }
 

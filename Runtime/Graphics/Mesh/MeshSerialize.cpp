@@ -37,6 +37,21 @@ struct LegacyChannels
     std::vector<Vector4f> tangents;
     std::vector<ColorRGBA32> colors;
 };
+
+// The skinning reads a channel's frames from the shapes and their full weights, and a shape's
+// vertices from the blend-shape vertices, by the stored ranges: each must lie inside (a channel
+// without frames names none).
+bool BlendShapesHoldTheirRanges(const BlendShapeData& shapes)
+{
+    const uint64_t frames = std::min<uint64_t>(shapes.shapes.size(), shapes.fullWeights.size());
+    for (const MeshBlendShapeChannel& channel : shapes.channels)
+        if (channel.frameCount > 0 && (channel.frameIndex < 0 || uint64_t(channel.frameIndex) + uint64_t(channel.frameCount) > frames))
+            return false;
+    for (const MeshBlendShape& shape : shapes.shapes)
+        if (uint64_t(shape.firstVertex) + shape.vertexCount > shapes.vertices.size())
+            return false;
+    return true;
+}
 }
 
 void Mesh::SwapIndexBytes()
@@ -224,6 +239,14 @@ void Mesh::Transfer(TransferFunction& transfer)
                 SetBoneWeightsRaw(skin.data(), GetVertexCount());
             else
                 ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
+        }
+        if (!BlendShapesHoldTheirRanges(m_Shapes))
+        {
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Mesh '%s': the stored blend shapes name frames or vertices they do not hold and were dropped.",
+                             GetName());
+            m_Shapes.Clear();
         }
         ValidateSubMeshRanges();
     }

@@ -3,6 +3,7 @@
 // animator's skeleton and the skinning job records.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -365,6 +367,61 @@ TEST_F(SkinnedMeshRendererTest, AWeightBetweenTwoFramesSplitsAndVerticesOutsideA
     ApplyBlendShapes(*job, positions.data(), nullptr, nullptr);
     EXPECT_EQ(Vector3f(10, 11.0f, 10), positions[1]);
     SkinningJobData::Release(job);
+}
+
+// Stored blend shapes whose channels name frames past the shapes or their full weights, or whose
+// shapes name vertices past the blend-shape vertices (a frame index of 2^31 - 1 once overflowed
+// the frame after it and read far outside the weights), are reported and dropped: the renderer
+// then applies none.
+TEST_F(SkinnedMeshRendererTest, StoredBlendShapesOutsideTheirFramesOrVerticesAreReportedAndDropped)
+{
+    serialize_test::RegisterConversionsForTests();
+    const struct
+    {
+        const char* damage;
+        void (*apply)(BlendShapeData&);
+        bool kept;
+    } cases[] = {
+        {"none", [](BlendShapeData&) {}, true},
+        {"frame index 2^31 - 1", [](BlendShapeData& d) { d.channels[0].frameIndex = INT32_MAX; }, false},
+        {"frame index -1", [](BlendShapeData& d) { d.channels[0].frameIndex = -1; }, false},
+        {"frames past the shapes", [](BlendShapeData& d) { d.channels[1].frameCount = 5; }, false},
+        {"frames past the full weights", [](BlendShapeData& d) { d.fullWeights.pop_back(); }, false},
+        {"vertices past the list", [](BlendShapeData& d) { d.shapes[3].firstVertex = UINT32_MAX; }, false},
+        {"no frames need no index", [](BlendShapeData& d) { d.channels[2].frameCount = 0, d.channels[2].frameIndex = INT32_MAX; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        Mesh& mesh = NewMesh(4, 0);
+        mesh.SetName("Face");
+        FillBlendShapes(mesh, true, 0.0f);
+        c.apply(mesh.GetBlendShapes());
+        const serialize_test::StoredForm form = serialize_test::StoreObject(mesh);
+        Mesh& copy = NewMesh(0, 0);
+        {
+            ScopedLogCapture log;
+            serialize_test::ReadObjectTolerantly(form, copy);
+            ASSERT_EQ(c.kept ? 0u : 1u, log.GetEntries().size());
+            if (!c.kept)
+            {
+                EXPECT_EQ("Mesh 'Face': the stored blend shapes name frames or vertices they do not hold and were dropped.",
+                          log.GetEntries()[0].message);
+            }
+        }
+        EXPECT_EQ(c.kept ? 3u : 0u, copy.GetBlendShapes().channels.size());
+        SkinnedMeshRenderer renderer;
+        renderer.m_Mesh = &copy;
+        const float weights[] = {75.0f, 60.0f, 50.0f};
+        renderer.m_BlendShapeWeights.assign(weights, weights + 3);
+        SkinningJobData* job = renderer.PrepareSkinningJob(kMatrix4x4Identity);
+        ASSERT_NE(nullptr, job);
+        EXPECT_EQ(c.kept ? 3 : 0, job->activeBlendShapeCount);
+        std::vector<Vector3f> positions(4, Vector3f(10, 10, 10));
+        ApplyBlendShapes(*job, positions.data(), nullptr, nullptr);
+        EXPECT_EQ(c.kept ? Vector3f(10, 10.5f, 10) : Vector3f(10, 10, 10), positions[1]);
+        SkinningJobData::Release(job);
+    }
 }
 
 TEST_F(SkinnedMeshRendererTest, AnUnregisteredRendererGetsIdentityForAMissingBoneAndSaysWhetherAnyResolved)

@@ -31,11 +31,11 @@ ScriptingArrayPtr NewArrayOrRaise(ScriptingClassPtr elementClass, int32_t elemen
     return array;
 }
 
-ScriptingArrayPtr NewArrayOrReportOnce(const char* caller, ScriptingClassPtr elementClass, int32_t elementSize, int64_t length)
+ScriptingArrayPtr NewArrayOrReportOnce(const char* caller, ScriptingClassPtr elementClass, int32_t elementSize, int64_t length, const char* outcome)
 {
     ScriptingArrayPtr array = NewArrayOrNull(elementClass, elementSize, length);
     if (array == nullptr)
-        LogMessageOnce(FormatToString("%s: a managed array could not be made (out of memory); the call was skipped", caller).c_str(), kModeError, 0);
+        LogMessageOnce(FormatToString("%s: a managed array could not be made (out of memory); %s", caller, outcome).c_str(), kModeError, 0);
     return array;
 }
 

@@ -20,10 +20,12 @@ void RaiseOutOfMemoryException();
 ScriptingArrayPtr NewArrayOrRaise(ScriptingClassPtr elementClass, int32_t elementSize, int64_t length);
 
 // The same array for engine code that no managed caller waits on (plug-in messages, callbacks,
-// sample buffers): null when it cannot be made, reported the first time for the caller's name as
-// "<caller>: a managed array could not be made (out of memory); the call was skipped", so that a
-// failure every frame logs one line. The caller skips the call the array was for.
-ScriptingArrayPtr NewArrayOrReportOnce(const char* caller, ScriptingClassPtr elementClass, int32_t elementSize, int64_t length);
+// sample buffers): null when it cannot be made, reported the first time for the caller's name and
+// outcome as "<caller>: a managed array could not be made (out of memory); <outcome>", so that a
+// failure every frame logs one line. The outcome says what the caller does without the array; by
+// default it skips the call the array was for.
+ScriptingArrayPtr NewArrayOrReportOnce(const char* caller, ScriptingClassPtr elementClass, int32_t elementSize, int64_t length,
+                                       const char* outcome = "the call was skipped");
 
 // The native object behind a managed engine object (its cached pointer), or null after raising
 // System.NullReferenceException with an empty message for a null reference, an object never bound

@@ -653,7 +653,7 @@ TEST(ScriptingLiveness, ReportsObjectsOfTheFilterReachableFromRootsAndStatics)
     ScriptingLivenessState* state = ScriptingLivenessBegin(engineObject, 1, CollectLive, &report, WorldStopped, WorldStarted);
     ScriptingLivenessFromRoot(state, root.m_Object);
     ScriptingLivenessFromStatics(state);
-    ScriptingLivenessEnd(state);
+    EXPECT_TRUE(ScriptingLivenessEnd(state));
     s_Report = nullptr;
 
     EXPECT_EQ(1, report.stopped);
@@ -671,6 +671,61 @@ TEST(ScriptingLiveness, ReportsObjectsOfTheFilterReachableFromRootsAndStatics)
     for (ManagedGCHandle* handle : {&chained, &unreachable, &fromStatic, &root, &middle})
         handle->Release();
 }
+
+// The root array (64 slots) refused at the start, or one of its doublings refused when a root
+// more is fed: the walk ends as not whole, reports nothing and stops the world for nothing; a
+// root fed after the refusal is not taken. The next walk is whole again.
+class ScriptingLivenessRefused : public testing::TestWithParam<int32_t>
+{
+};
+
+TEST_P(ScriptingLivenessRefused, EndsTheWalkAsNotWhole)
+{
+    const int32_t rootsBefore = GetParam();
+    ScriptingClassPtr engineObject = TestClass("EngineObjectSubclass");
+    ManagedGCHandle live;
+    live.AcquireStrong(ScriptingObjectNew(engineObject));
+    LivenessReport report;
+    s_Report = &report;
+    std::string refusals;
+    ScriptingLivenessState* state = nullptr;
+    if (rootsBefore < 0)
+        refusals = WithFailingArrays(1, [&] {
+            state = ScriptingLivenessBegin(engineObject, 8, CollectLive, &report, WorldStopped, WorldStarted);
+            ScriptingLivenessFromRoot(state, live.m_Object);
+            return std::string("refused");
+        });
+    else
+    {
+        state = ScriptingLivenessBegin(engineObject, 8, CollectLive, &report, WorldStopped, WorldStarted);
+        for (int32_t i = 0; i < rootsBefore; ++i)
+            ScriptingLivenessFromRoot(state, live.m_Object);
+        refusals = WithFailingArrays(1, [&] {
+            ScriptingLivenessFromRoot(state, live.m_Object);
+            return std::string("refused");
+        });
+        ScriptingLivenessFromRoot(state, live.m_Object);
+    }
+    EXPECT_EQ("refused", refusals);
+    EXPECT_FALSE(ScriptingLivenessEnd(state));
+    EXPECT_EQ(0, report.stopped);
+    EXPECT_EQ(0, report.batches);
+
+    LivenessReport again;
+    s_Report = &again;
+    state = ScriptingLivenessBegin(engineObject, 8, CollectLive, &again, WorldStopped, WorldStarted);
+    for (int32_t i = 0; i <= std::max(rootsBefore, 0); ++i)
+        ScriptingLivenessFromRoot(state, live.m_Object);
+    EXPECT_TRUE(ScriptingLivenessEnd(state));
+    s_Report = nullptr;
+    EXPECT_EQ(std::vector<ScriptingObjectPtr>{live.m_Object}, again.objects);
+    live.Release();
+}
+
+// -1: the first array; 64, 128, 256 roots: the doubling to 128, 256, 512 slots.
+INSTANTIATE_TEST_SUITE_P(Arrays, ScriptingLivenessRefused, testing::Values(-1, 64, 128, 256), [](const testing::TestParamInfo<int32_t>& paramInfo) {
+    return paramInfo.param < 0 ? std::string("First") : "DoublingAfter" + std::to_string(paramInfo.param);
+});
 
 // ---- Wrappers of native objects ----------------------------------------------------------------
 

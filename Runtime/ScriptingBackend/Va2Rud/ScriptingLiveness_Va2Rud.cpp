@@ -107,6 +107,9 @@ struct ScriptingLivenessState
     int32_t rootCount;
     bool walked;
     bool worldStopped;
+    // Set when a root array or the heap graph could not be had: the objects reported are then
+    // not all the live ones.
+    bool failed;
 };
 
 namespace
@@ -146,21 +149,29 @@ void ReportLiveObjects(ScriptingLivenessState& state)
     HeapGraph graph;
     mono_gc_walk_heap(0, WalkObject, &graph);
     if (!graph.complete)
+    {
+        state.failed = true;
         return;
+    }
     std::sort(
         graph.nodes.data(), graph.nodes.data() + graph.nodes.size(), [](const HeapNode& a, const HeapNode& b) { return a.address < b.address; });
 
     MappedArray<uint8_t> visited;
     for (size_t i = 0; i < graph.nodes.size(); ++i)
         if (!visited.push_back(0))
+        {
+            state.failed = true;
             return;
+        }
     MappedArray<size_t> pending;
     MappedArray<ScriptingObjectPtr> batch;
     const int64_t rootNode = FindNode(graph, reinterpret_cast<uintptr_t>(state.roots));
-    if (rootNode < 0)
+    if (rootNode < 0 || !pending.push_back(static_cast<size_t>(rootNode)))
+    {
+        state.failed = true;
         return;
+    }
     visited[rootNode] = 1;
-    pending.push_back(static_cast<size_t>(rootNode));
     size_t next = 0;
     while (next < pending.size())
     {
@@ -171,11 +182,16 @@ void ReportLiveObjects(ScriptingLivenessState& state)
             if (target < 0 || visited[target])
                 continue;
             visited[target] = 1;
-            pending.push_back(static_cast<size_t>(target));
             const HeapNode& reached = graph.nodes[target];
-            if (!mono_class_is_subclass_of(reached.klass, state.filter, false))
+            const bool reported = mono_class_is_subclass_of(reached.klass, state.filter, false);
+            if (!pending.push_back(static_cast<size_t>(target)) ||
+                (reported && !batch.push_back(reinterpret_cast<ScriptingObjectPtr>(reached.address))))
+            {
+                state.failed = true;
+                return;
+            }
+            if (!reported)
                 continue;
-            batch.push_back(reinterpret_cast<ScriptingObjectPtr>(reached.address));
             if (static_cast<int32_t>(batch.size()) == state.batchCapacity)
             {
                 state.report(batch.data(), static_cast<int32_t>(batch.size()), state.userData);
@@ -208,13 +224,20 @@ void OnCollectionEvent(MonoProfiler*, MonoProfilerGCEvent event, uint32_t, mono_
     }
 }
 
+// The root array is made through the checked maker; a refused one fails the walk, after which
+// no more roots are taken.
 void AddRoot(ScriptingLivenessState& state, MonoObject* root)
 {
-    if (root == nullptr)
+    if (root == nullptr || state.failed)
         return;
     if (state.rootCount == static_cast<int32_t>(mono_array_length(state.roots)))
     {
-        MonoArray* grown = mono_array_new(mono_domain_get(), mono_get_object_class(), static_cast<uintptr_t>(2 * state.rootCount));
+        MonoArray* grown = ScriptingArrayNew(mono_get_object_class(), sizeof(MonoObject*), 2 * state.rootCount);
+        if (grown == nullptr)
+        {
+            state.failed = true;
+            return;
+        }
         for (int32_t i = 0; i < state.rootCount; ++i)
             mono_array_setref(grown, i, mono_array_get(state.roots, MonoObject*, i));
         mono_gchandle_free(state.rootHandle);
@@ -281,11 +304,12 @@ ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, int32_t
     state->userData = userData;
     state->onWorldStopped = onWorldStopped;
     state->onWorldStarted = onWorldStarted;
-    state->roots = mono_array_new(mono_domain_get(), mono_get_object_class(), kInitialRootCapacity);
-    state->rootHandle = mono_gchandle_new(reinterpret_cast<MonoObject*>(state->roots), true);
+    state->roots = ScriptingArrayNew(mono_get_object_class(), sizeof(MonoObject*), kInitialRootCapacity);
+    state->rootHandle = state->roots != nullptr ? mono_gchandle_new(reinterpret_cast<MonoObject*>(state->roots), true) : 0;
     state->rootCount = 0;
     state->walked = false;
     state->worldStopped = false;
+    state->failed = state->roots == nullptr;
     return state;
 }
 
@@ -304,9 +328,10 @@ void ScriptingLivenessFromStatics(ScriptingLivenessState* state)
             AddStaticRoots(*state, image);
 }
 
-void ScriptingLivenessEnd(ScriptingLivenessState* state)
+bool ScriptingLivenessEnd(ScriptingLivenessState* state)
 {
-    if (state->filter != nullptr && state->report != nullptr && s_Profiler != nullptr)
+    const bool wanted = state->filter != nullptr && state->report != nullptr;
+    if (wanted && !state->failed && s_Profiler != nullptr)
     {
         s_Active = state;
         mono_profiler_set_gc_event_callback(s_Profiler, OnCollectionEvent);
@@ -314,6 +339,9 @@ void ScriptingLivenessEnd(ScriptingLivenessState* state)
         mono_profiler_set_gc_event_callback(s_Profiler, nullptr);
         s_Active = nullptr;
     }
-    mono_gchandle_free(state->rootHandle);
+    const bool complete = !state->failed && (!wanted || state->walked);
+    if (state->rootHandle != 0)
+        mono_gchandle_free(state->rootHandle);
     VZ_DELETE(state, kMemScriptingNativeRuntime);
+    return complete;
 }

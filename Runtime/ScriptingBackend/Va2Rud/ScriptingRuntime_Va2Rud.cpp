@@ -131,15 +131,22 @@ void TieRuntimeClockToHost()
 {
     mono_add_internal_call("System.DateTime::GetSystemTimeAsFileTime", reinterpret_cast<const void*>(&SystemTimeAsFileTime));
 }
+}
 
-// The engine relies on these places inside strings, arrays and boxed values.
-bool CheckRuntimeLayouts(MonoDomain* domain)
+// The engine relies on these places inside strings, arrays and boxed values. They are made as
+// the engine makes them (a refused array comes back null from the checked maker).
+bool CheckScriptingRuntimeLayouts()
 {
-    const uint16_t text[2] = {'a', 'b'};
-    MonoString* string = mono_string_new_utf16(domain, text, 2);
-    MonoArray* array = mono_array_new(domain, mono_get_int32_class(), 3);
+    ScriptingStringPtr string = ScriptingStringNew("ab");
+    ScriptingArrayPtr array = ScriptingArrayNew(mono_get_int32_class(), sizeof(int32_t), 3);
     int32_t value = 7;
-    MonoObject* boxed = mono_value_box(domain, mono_get_int32_class(), &value);
+    ScriptingObjectPtr boxed = ScriptingValueBox(mono_get_int32_class(), &value);
+    if (string == nullptr || array == nullptr || boxed == nullptr)
+    {
+        ErrorString("The managed runtime could not make the string, array and boxed value its layout check needs (out of memory); it "
+                    "cannot start.");
+        return false;
+    }
     const char* stringBytes = reinterpret_cast<const char*>(string);
     const char* arrayBytes = reinterpret_cast<const char*>(array);
     const bool stringOk = *reinterpret_cast<const int32_t*>(stringBytes + kScriptingStringLengthOffset) == 2 &&
@@ -152,7 +159,6 @@ bool CheckRuntimeLayouts(MonoDomain* domain)
     ErrorString("The managed runtime's object layout differs from the one the engine relies on (object header 16, string length +16 and "
                 "characters +20, array length +24 and elements +32).");
     return false;
-}
 }
 
 // ---- Start and end ----------------------------------------------------------------------------
@@ -204,7 +210,7 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
         runtime.outOfMemoryHandle = mono_gchandle_new(reinterpret_cast<MonoObject*>(outOfMemory), true);
     InitializeScriptingLiveness();
     ScriptingProfiler::Create();
-    if (!CheckRuntimeLayouts(domain))
+    if (!CheckScriptingRuntimeLayouts())
         return false;
     InstallObjectScriptingHooks();
     return true;

@@ -757,9 +757,9 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     if (clip != nullptr && clip->m_CompressionFormat == 7)
     {
         FMOD::Sound* looped = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
-        const unsigned int end = unsigned(clip->m_Length * float(clip->m_Frequency) + 2112.0f);
+        const unsigned int end = unsigned(clip->m_Length * float(clip->m_Frequency) + float(kLoopStartFrames));
         if (looped != nullptr)
-            VZ_AUDIO_CHECK(looped->setLoopPoints(2112, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM));
+            VZ_AUDIO_CHECK(looped->setLoopPoints(kLoopStartFrames, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM));
     }
     if ((instance->m_Mode & FMOD_NONBLOCKING) == 0 && instance->m_Sound != nullptr)
         instance->Finish();

@@ -191,6 +191,10 @@ inline const char* SoundUserDataGeneric::GetUserDataString<SoundHandle::Instance
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** out, const char* nameOrData, FMOD_MODE mode, SampleClip* clip, uint32_t length, uint32_t offset,
                           FMOD_CREATESOUNDEXINFO* exinfo);
 
+// The first frame of the loop of a clip of compression format 7; its loop ends at the clip's
+// length times its rate past it.
+constexpr uint32_t kLoopStartFrames = 2112;
+
 class SoundManager
 {
 public:

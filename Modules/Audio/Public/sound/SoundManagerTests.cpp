@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
@@ -373,6 +375,65 @@ TEST_F(SoundLayerTest, ClipsOpenWithTheKitModeOfTheirLoadTypeChannelsAndFormat)
     ScopedLogCapture log;
     EXPECT_EQ(0u, background->GetFMODMode() & FMOD_NONBLOCKING);
     EXPECT_TRUE(Logged(log, "At present background loading of tracked music files is not supported"));
+}
+
+// The loop end of a clip of format 7 is its length times its rate past the 2112 frames the kit
+// skips, a 32-bit frame count: a stored rate or length that gives none (the conversion once
+// overflowed) is named with the clip and read as 0, and the clip opens.
+TEST_F(SoundLayerTest, AStoredClipWhoseLoopEndNoFrameCountHoldsIsNamedAndOpens)
+{
+    serialize_test::RegisterConversionsForTests();
+    const struct
+    {
+        int32_t frequency;
+        float length;
+        int32_t readFrequency;
+        float readLength;
+        const char* report;
+    } cases[] = {
+        {audiotest::kRate, 0.25f, audiotest::kRate, 0.25f, nullptr},
+        {std::numeric_limits<int32_t>::max(),
+         10.0f,
+         std::numeric_limits<int32_t>::max(),
+         0.0f,
+         "AudioClip 'Tone' has an invalid m_Length (10) for its m_Frequency (2147483647); 0 is used"},
+        {-audiotest::kRate, 0.5f, 0, 0.5f, "AudioClip 'Tone' has an invalid m_Frequency (-48000); 0 is used"},
+        {audiotest::kRate, -1e9f, audiotest::kRate, 0.0f, "AudioClip 'Tone' has an invalid m_Length (-1e+09) for its m_Frequency (48000); 0 is used"},
+        {audiotest::kRate,
+         std::numeric_limits<float>::quiet_NaN(),
+         audiotest::kRate,
+         0.0f,
+         "AudioClip 'Tone' has an invalid m_Length (nan) for its m_Frequency (48000); 0 is used"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.report != nullptr ? c.report : "kept");
+        AudioClip* stored = Clip();
+        stored->SetName("Tone");
+        stored->m_Frequency = c.frequency;
+        stored->m_Length = c.length;
+        stored->m_CompressionFormat = 7;
+        stored->m_Resource = FirstTone();
+        const serialize_test::StoredForm form = serialize_test::StoreObject(*stored);
+        AudioClip* clip = Clip();
+        {
+            ScopedLogCapture log;
+            serialize_test::ReadObjectTolerantly(form, *clip);
+            ASSERT_EQ(c.report != nullptr ? 1u : 0u, log.GetEntries().size());
+            if (c.report != nullptr)
+            {
+                EXPECT_EQ(c.report, log.GetEntries()[0].message);
+                EXPECT_EQ(clip->GetInstanceID(), log.GetEntries()[0].instanceID);
+            }
+        }
+        EXPECT_EQ(c.readFrequency, clip->m_Frequency);
+        EXPECT_EQ(c.readLength, clip->m_Length);
+        clip->LoadSoundData();
+        EXPECT_EQ(SoundHandle::kLoaded, clip->GetLoadState());
+        // The next case opens a sound of its own, not this one shared.
+        clip->ReleaseSound();
+        Sounds().FlushDisposedSounds();
+    }
 }
 
 TEST(AudioClipTypes, URLExtensionsGiveTheKitsSoundTypes)
