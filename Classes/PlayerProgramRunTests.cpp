@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -235,23 +236,32 @@ TEST(PlayerProgram, LoadedRotationsReachScriptsOfUnitLength)
     }
 }
 
-// A bundle of the built content beside the program, by links, with its own copy of one data
-// file (name) holding the bytes.
+// A bundle of the built content beside the program, by links, with its own copies of some data
+// files (by name) holding the bytes.
 struct BuiltContentWithOwnFile : PlayerTestFolder
 {
     BuiltContentWithOwnFile(const std::string& name, const std::vector<char>& bytes)
+        : BuiltContentWithOwnFile(std::map<std::string, std::vector<char>>{{name, bytes}})
+    {
+    }
+    explicit BuiltContentWithOwnFile(const std::map<std::string, std::vector<char>>& files)
     {
         const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path();
         std::error_code failed;
         std::filesystem::create_directories(path / "b" / "Data", failed);
         std::filesystem::create_directories(path / "h", failed);
         for (const auto& entry : std::filesystem::directory_iterator(built / "Data", failed))
-            if (entry.path().filename() != name)
+            if (files.count(entry.path().filename().string()) == 0)
                 std::filesystem::create_symlink(entry.path(), path / "b" / "Data" / entry.path().filename(), failed);
         std::filesystem::copy_file(built / "Info.plist", path / "b" / "Info.plist", failed);
-        std::ofstream out(path / "b" / "Data" / name, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        ready = !failed && out.good();
+        bool written = true;
+        for (const auto& [name, bytes] : files)
+        {
+            std::ofstream out(path / "b" / "Data" / name, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            written = written && out.good();
+        }
+        ready = !failed && written;
     }
     bool ready = false;
 };
@@ -346,22 +356,35 @@ struct StoredObjects
     StoredObjects(const StoredObjects&) = delete;
     StoredObjects& operator=(const StoredObjects&) = delete;
 
-    // Where the field at path of the object of the class named m_Name starts in the file's bytes;
-    // npos when no such object or field is stored.
-    size_t FieldOffset(const std::string& className, const std::string& name, const std::string& path) const
+    // Where the field at path of the object of the class named name starts in the file's bytes;
+    // npos when no such object stores the field. An object is named by its m_Name, or, without
+    // one, by that of its game object (a component); pathID receives the object's path ID.
+    size_t FieldOffset(const std::string& className, const std::string& name, const std::string& path, int64_t* pathID = nullptr) const
     {
         for (const SerializedObjectRecord& record : m_File->GetObjects())
         {
             const TypeTree* tree = m_File->GetTypes()[record.m_TypeIndex].m_TypeTree;
-            if (tree == nullptr || className != tree->Root().Type())
+            if (tree == nullptr || className != tree->Root().Type() || NameOf(record) != name)
                 continue;
-            const size_t start = record.m_ByteStart;
-            const size_t end = std::min(bytes.size(), start + record.m_ByteSize);
-            if (StringField(*tree, start, end, "m_Name") != name)
+            const size_t offset = Field(*tree, record.m_ByteStart, std::min(bytes.size(), size_t(record.m_ByteStart) + record.m_ByteSize), path);
+            if (offset == std::string::npos)
                 continue;
-            return Field(*tree, start, end, path);
+            if (pathID != nullptr)
+                *pathID = record.m_PathID;
+            return offset;
         }
         return std::string::npos;
+    }
+    // The file ID by which the file's references name the file called name: 0 for the file
+    // itself, i for its external i; -1 when it names no such file.
+    int32_t FileID(const std::filesystem::path& self, const std::string& name) const
+    {
+        if (self.filename() == name)
+            return 0;
+        for (size_t i = 0; i < m_File->GetExternalCount(); ++i)
+            if (std::filesystem::path(m_File->GetExternal(i).pathName.c_str()).filename() == name)
+                return int32_t(i + 1);
+        return -1;
     }
     // The names of the stored objects of the class, in stored order.
     std::vector<std::string> Names(const std::string& className) const
@@ -393,6 +416,25 @@ struct StoredObjects
     bool opened = false;
 
 private:
+    std::string NameOf(const SerializedObjectRecord& record) const
+    {
+        const TypeTree& tree = *m_File->GetTypes()[record.m_TypeIndex].m_TypeTree;
+        const size_t start = record.m_ByteStart;
+        const size_t end = std::min(bytes.size(), start + record.m_ByteSize);
+        const std::string name = StringField(tree, start, end, "m_Name");
+        const size_t gameObject = name.empty() ? Field(tree, start, end, "m_GameObject.m_PathID") : std::string::npos;
+        if (gameObject == std::string::npos || gameObject + 8 > end)
+            return name;
+        int64_t id = 0;
+        std::memcpy(&id, bytes.data() + gameObject, 8);
+        // The table is sorted by path ID.
+        const dynamic_array<SerializedObjectRecord>& records = m_File->GetObjects();
+        const SerializedObjectRecord* owner =
+            std::lower_bound(records.begin(), records.end(), id, [](const SerializedObjectRecord& r, int64_t pathID) { return r.m_PathID < pathID; });
+        if (owner == records.end() || owner->m_PathID != id || id == record.m_PathID || m_File->GetTypes()[owner->m_TypeIndex].m_TypeTree == nullptr)
+            return name;
+        return NameOf(*owner);
+    }
     size_t Field(const TypeTree& tree, size_t start, size_t end, const std::string& path) const
     {
         size_t at = start, found = std::string::npos;
@@ -554,6 +596,119 @@ TEST(PlayerProgram, DamagedFieldsOfTheSharedAssetsAreReportedAndTheRunEnds)
             EXPECT_EQ(std::string::npos, output.find(c.report, first + 1)) << "reported twice";
         }
     }
+}
+
+// Copies of the built levels and shared assets in which one reference of each kind names an
+// object of another class (the file ID and path ID of the object written into the reference):
+// a component's game object a transform, a sprite's texture a sprite, a material's shader, an
+// animator's controller, a text's font and an image's sprite each a texture. Each reads as null
+// as before, and each is now reported in the run of ./run.sh's default script, naming the object
+// that holds it, its field and both classes (before, nothing was said of any): once each time its
+// holder is loaded (the menu's scene twice), however often it is resolved. The references are
+// resolved when read (the game object, the managed font and sprite fields) or on use (the others,
+// every frame). One run holds all.
+TEST(PlayerProgram, ReferencesToObjectsOfAnotherClassAreReportedOnceEachTimeTheirHolderLoads)
+{
+    const struct
+    {
+        const char* file;
+        const char* className;
+        const char* name;
+        const char* field;
+        // The object the reference is made to name: its file, class and name.
+        const char* targetFile;
+        const char* targetClass;
+        const char* targetName;
+        const char* report;
+        // How often the run loads the holder.
+        size_t loads;
+    } damaged[] = {
+        {"level1",
+         "Camera",
+         "Main Camera",
+         "m_GameObject",
+         "level1",
+         "Transform",
+         "Main Camera",
+         "Camera 'Camera': reference m_GameObject reads as null, its object is a Transform, not a GameObject",
+         1},
+        {"sharedassets2.assets",
+         "Sprite",
+         "Sun",
+         "m_RD.texture",
+         "sharedassets2.assets",
+         "Sprite",
+         "Sun",
+         "Sprite 'Sun': reference m_RD.texture reads as null, its object is a Sprite, not a Texture2D",
+         1},
+        {"sharedassets4.assets",
+         "Material",
+         "Brush stroke",
+         "m_Shader",
+         "sharedassets4.assets",
+         "Texture2D",
+         "Editor",
+         "Material 'Brush stroke': reference m_Shader reads as null, its object is a Texture2D, not a Shader",
+         1},
+        {"level2",
+         "Animator",
+         "Item",
+         "m_Controller",
+         "sharedassets2.assets",
+         "Texture2D",
+         "Label",
+         "Animator 'Item': reference m_Controller reads as null, its object is a Texture2D, not a RuntimeAnimatorController",
+         2},
+        {"level2",
+         "MonoBehaviour",
+         "Title",
+         "m_FontData.m_Font",
+         "sharedassets2.assets",
+         "Texture2D",
+         "Label",
+         "MonoBehaviour 'Title': reference m_Font reads as null, its object is a Texture2D, not a Font",
+         2},
+        {"level2",
+         "MonoBehaviour",
+         "Picture",
+         "m_Sprite",
+         "sharedassets2.assets",
+         "Texture2D",
+         "Star",
+         "MonoBehaviour 'Picture': reference m_Sprite reads as null, its object is a Texture2D, not a Sprite",
+         2},
+    };
+    const std::filesystem::path built = std::filesystem::path(VZ_PLAYER_PROGRAM).parent_path() / "Data";
+    std::map<std::string, std::vector<char>> files;
+    for (const auto& c : damaged)
+    {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.className + " " + c.name + " " + c.field);
+        int64_t target = 0;
+        ASSERT_NE(std::string::npos, StoredObjects(built / c.targetFile).FieldOffset(c.targetClass, c.targetName, "", &target)) << "no such object";
+        const StoredObjects objects(built / c.file);
+        ASSERT_TRUE(objects.opened);
+        const int32_t fileID = objects.FileID(built / c.file, c.targetFile);
+        ASSERT_GE(fileID, 0) << c.file << " names no " << c.targetFile;
+        const size_t at = objects.FieldOffset(c.className, c.name, std::string(c.field) + ".m_FileID");
+        ASSERT_LE(at, objects.bytes.size() - 12) << "no such object or field";
+        std::vector<char>& bytes = files.try_emplace(c.file, objects.bytes).first->second;
+        std::memcpy(bytes.data() + at, &fileID, 4);
+        std::memcpy(bytes.data() + at + 4, &target, 8);
+    }
+    const BuiltContentWithOwnFile bundle(files);
+    ASSERT_TRUE(bundle.ready);
+    std::vector<std::string> reports;
+    for (const auto& c : damaged)
+        reports.emplace_back(c.report);
+    const std::string output = ExpectTheDefaultRunToReport(bundle.path / "b", bundle.path / "h", reports);
+    for (const auto& c : damaged)
+    {
+        size_t count = 0;
+        for (size_t at = output.find(c.report); at != std::string::npos; at = output.find(c.report, at + 1))
+            ++count;
+        EXPECT_EQ(c.loads, count) << c.report;
+    }
+    EXPECT_EQ(std::string::npos, output.find("A reference reads as null")) << "a reference reported without its holder";
 }
 
 // Every built level with 64 random bytes of its object data changed (after the header's data

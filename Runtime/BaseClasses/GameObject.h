@@ -261,7 +261,7 @@ void Vuzad::Component::Transfer(TransferFunction& transfer)
     PPtr<GameObject> gameObject(m_GameObject);
     transfer.Transfer(gameObject, "m_GameObject", kGameObjectMetaFlags);
     if (TransferStoresReferences(transfer) && TransferFoundLastField(transfer))
-        m_GameObject = gameObject.GetWhileTransferring(transfer);
+        m_GameObject = gameObject.GetWhileTransferring(transfer, "m_GameObject");
 }
 
 template<typename TransferFunction>
@@ -283,7 +283,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             {
                 dynamic_array<Vuzad::Component*> components(kMemTempAlloc);
                 for (const LegacyComponentPair& pair : pairs)
-                    components.push_back(pair.second.GetWhileTransferring(transfer));
+                    components.push_back(pair.second.GetWhileTransferring(transfer, "m_Component"));
                 SetComponentsFromReferences(components.data(), components.size(), true);
             }
         }
@@ -298,7 +298,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             {
                 dynamic_array<Vuzad::Component*> components(kMemTempAlloc);
                 for (const ComponentReference& reference : references)
-                    components.push_back(reference.component.GetWhileTransferring(transfer));
+                    components.push_back(reference.component.GetWhileTransferring(transfer, "m_Component"));
                 SetComponentsFromReferences(components.data(), components.size(), false);
             }
         }

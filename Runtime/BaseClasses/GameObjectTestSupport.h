@@ -163,6 +163,7 @@ struct FieldTransfer
     bool IsReading() const { return reading; }
     bool IsWriting() const { return !reading; }
     int32_t GetFlags() const { return flags; }
+    const Object* GetTransferredObject() const { return transferredObject; }
     void SetVersion(int32_t version) { declaredVersion = version; }
     bool IsVersion(int32_t version) const { return reading ? storedVersion == version : declaredVersion == version; }
     void Align() { Visit("<align>"); }
@@ -253,6 +254,8 @@ struct FieldTransfer
 
     bool reading;
     int32_t flags;
+    // The object the reports of a read name.
+    const Object* transferredObject = nullptr;
     int32_t declaredVersion = 0;
     int32_t storedVersion = 0;
     std::string prefix;

@@ -6,12 +6,15 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 VZ_DEFINE_OBJECT_CLASS(TestShape)
 VZ_DEFINE_OBJECT_CLASS(TestCircle)
 VZ_DEFINE_OBJECT_CLASS(TestSquare)
 VZ_DEFINE_OBJECT_CLASS(TestLoner)
 VZ_DEFINE_OBJECT_CLASS(TestGlobalManager)
+VZ_DEFINE_OBJECT_CLASS(TestReferenceHolder)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(TestReferenceHolder)
 
 TestShape::~TestShape()
 {
@@ -50,6 +53,11 @@ void TestGlobalManager::RegisterClass(const ClassRegistration& row)
     RegisterClassType(MakeObjectClassRegistration<TestGlobalManager>(row, false));
 }
 
+void TestReferenceHolder::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestReferenceHolder>(row, false));
+}
+
 void RegisterObjectTestClasses()
 {
     TestShape::RegisterClass({"Tests", "TestShape", 1999000001, ""});
@@ -57,6 +65,7 @@ void RegisterObjectTestClasses()
     TestSquare::RegisterClass({"Tests", "TestSquare", 1999000003, ""});
     TestLoner::RegisterClass({"Tests", "TestLoner", 1999000004, ""});
     TestGlobalManager::RegisterClass({"Tests", "TestGlobalManager", 1999000005, ""});
+    TestReferenceHolder::RegisterClass({"Tests", "TestReferenceHolder", 1999000006, ""});
 }
 
 // ------------------------------------------------------------------------------------------

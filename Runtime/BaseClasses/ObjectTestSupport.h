@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistenceInterface.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Core/Containers/ConstantString.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Core/Containers/String.h"
@@ -63,6 +65,49 @@ class TestLoner : public Object
         : Object(label)
     {
     }
+};
+
+// Holds references to circles in each place a class keeps them: a field, a field of a compound
+// field, the elements of an array, and a pointer resolved when read.
+class TestReferenceHolder : public EditorExtension
+{
+    VZ_DECLARE_OBJECT_CLASS(TestReferenceHolder, EditorExtension)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+    explicit TestReferenceHolder(MemLabelId label)
+        : EditorExtension(label)
+        , circles(label)
+    {
+    }
+
+    struct Part
+    {
+        PPtr<TestCircle> circle;
+        template<typename TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(circle, "circle");
+        }
+    };
+
+    const char* GetName() const override { return name.c_str(); }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(circle, "m_Circle");
+        transfer.Transfer(part, "m_Part");
+        transfer.Transfer(circles, "m_Circles");
+        PPtr<TestCircle> held(owner);
+        transfer.Transfer(held, "m_Owner");
+        if (transfer.IsReading())
+            owner = held.GetWhileTransferring(transfer, "m_Owner");
+    }
+
+    std::string name;
+    PPtr<TestCircle> circle;
+    Part part;
+    dynamic_array<PPtr<TestCircle>> circles;
+    TestCircle* owner = nullptr;
 };
 
 // A project-wide manager class standing in for the managers of the first loading pass.

@@ -268,7 +268,7 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     // ahead of the host; a script that still has no cache leaves the host unbound here, and it
     // binds when it is awoken.
     if (TransferStoresReferences(transfer) && TransferFoundLastField(transfer))
-        m_ScriptRef.SetResolvedScript(*this, script.GetInstanceID(), script.GetWhileTransferring(transfer));
+        m_ScriptRef.SetResolvedScript(*this, script.GetInstanceID(), script.GetWhileTransferring(transfer, "m_Script"));
     transfer.Transfer(m_Name, "m_Name", kNameMetaFlags);
     transfer.Align();
     TransferManagedFields(transfer);

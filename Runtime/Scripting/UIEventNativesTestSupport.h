@@ -55,6 +55,7 @@ struct FieldWritingTransfer
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     int32_t GetFlags() const { return 0; }
+    const Object* GetTransferredObject() const { return nullptr; }
     void SetVersion(int32_t) {}
     bool IsVersionAtMost(int32_t) const { return false; }
     void Align() {}

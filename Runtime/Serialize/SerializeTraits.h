@@ -416,7 +416,7 @@ struct SerializeTraits<T*, std::enable_if_t<std::is_base_of_v<Object, T>>>
         PPtr<T> reference(data);
         reference.Transfer(transfer);
         if (transfer.IsReading())
-            data = reference.GetWhileTransferring(transfer);
+            data = reference.GetWhileTransferring(transfer, nullptr);
     }
 };
 

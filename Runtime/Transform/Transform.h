@@ -221,10 +221,10 @@ void Transform::Transfer(TransferFunction& transfer)
             {
                 m_Children.resize_uninitialized(children.size());
                 for (size_t i = 0; i < children.size(); ++i)
-                    m_Children[i] = children[i].GetWhileTransferring(transfer);
+                    m_Children[i] = children[i].GetWhileTransferring(transfer, "m_Children");
             }
             if (fatherFound)
-                m_Father = father.GetWhileTransferring(transfer);
+                m_Father = father.GetWhileTransferring(transfer, "m_Father");
             if (HasHierarchy())
                 NoteLinkEdit();
         }

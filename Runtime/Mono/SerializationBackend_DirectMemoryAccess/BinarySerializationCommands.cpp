@@ -439,7 +439,7 @@ void ObjectReferenceField(const SerializationCommandData& data, SerializationCom
     TransferInstanceID(transfer, id);
     if constexpr (kReading<TransferFunction>)
         if (slot != nullptr)
-            ScriptingStoreReference(slot, InstanceIDToScriptingObject(id, data.valueClass, transfer.GetFlags()));
+            ScriptingStoreReference(slot, InstanceIDToScriptingObject(id, data.valueClass, transfer.GetFlags(), &transfer, data.fieldName));
 }
 
 template<typename TransferFunction>
@@ -458,7 +458,7 @@ void ObjectReferenceElements(const SerializationCommandData& data, Serialization
         TransferInstanceID(transfer, id);
     transfer.Align();
     if constexpr (kReading<TransferFunction>)
-        InstanceIDsToManagedObjectArray(ids, data.valueClass, transfer.GetFlags(), state);
+        InstanceIDsToManagedObjectArray(ids, data.valueClass, transfer.GetFlags(), state, &transfer, data.fieldName);
 }
 
 template<typename TransferFunction>

@@ -644,6 +644,33 @@ TEST_F(BinarySerializationCommandsTest, ObjectReferencesKeepOnlyObjectsOfTheFiel
     DestroySingleObject(&gameObject);
 }
 
+// Each reference read that names an object of another class than its field's is reported once,
+// with its field (an element by its index) and both classes; read again, it is not reported again.
+TEST_F(BinarySerializationCommandsTest, ObjectReferencesOfAnotherClassAreReportedOnceWithTheirField)
+{
+    GetMonoManager().RebuildClassIDToScriptingClass();
+    GameObject& gameObject = ProduceObject<GameObject>();
+    Transform& transform = ProduceObject<Transform>();
+    const InstanceID gameObjectID = gameObject.GetInstanceID();
+    const InstanceID transformID = transform.GetInstanceID();
+    // m_Transform, m_GameObject (of its class) and m_Transforms, whose elements 0 and 2 are game objects.
+    const Bytes stored = Ints({gameObjectID, 0, 0, gameObjectID, 0, 0, 3, gameObjectID, 0, 0, transformID, 0, 0, gameObjectID, 0, 0});
+    ScopedLogCapture log;
+    for (int read = 0; read < 2; ++read)
+        Read(stored, Blank("BinaryEngineObjects"));
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : log.GetEntries())
+        messages.push_back(entry.message);
+    const std::vector<std::string> expected = {
+        "Reference m_Transform reads as null, its object is a GameObject, not a Transform",
+        "Reference m_Transforms[0] reads as null, its object is a GameObject, not a Transform",
+        "Reference m_Transforms[2] reads as null, its object is a GameObject, not a Transform",
+    };
+    EXPECT_EQ(expected, messages);
+    DestroySingleObject(&transform);
+    DestroySingleObject(&gameObject);
+}
+
 TEST_F(BinarySerializationCommandsTest, ReferencesStayValidWhileCollectionsRunBetweenCommands)
 {
     ScriptingObjectPtr source = Construct("BinaryUnderCollection");

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -8,6 +9,8 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -131,7 +134,8 @@ SerializationCommandState ManagedArrayElementState(const SerializationCommandSta
     return element;
 }
 
-ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr klass, int32_t transferOptions)
+ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr klass, int32_t transferOptions, const TransferBase* reading,
+                                               const char* field, int32_t element)
 {
     if (id == kInstanceIDNone)
         return nullptr;
@@ -140,9 +144,19 @@ ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr 
         wrapper = ScriptingWrapperForInstanceID(id);
     else if (Object* object = InstanceIDToObjectThreadSafe(id, true))
         wrapper = ScriptingWrapperFor(object);
-    // An object of another class than the field's must not land in it.
-    if (wrapper == nullptr || klass == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+    if (wrapper == nullptr || klass == nullptr)
         return nullptr;
+    // An object of another class than the field's must not land in it.
+    if (!ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass)) [[unlikely]]
+    {
+        const Object* found = ScriptingObjectGetCachedPtr<Object>(wrapper);
+        if (reading != nullptr && found != nullptr)
+        {
+            const core::string path = element >= 0 ? FormatToString("%s[%d]", field, element) : core::string(field);
+            ReportReferenceOfAnotherClass(reading->GetTransferredObject(), path.c_str(), *found, ScriptingClassGetName(klass));
+        }
+        return nullptr;
+    }
     return wrapper;
 }
 
@@ -158,12 +172,13 @@ void ManagedObjectArrayToInstanceIDs(dynamic_array<InstanceID>& ids, const Seria
 }
 
 void InstanceIDsToManagedObjectArray(const dynamic_array<InstanceID>& ids, ScriptingClassPtr elementClass, int32_t transferOptions,
-                                     SerializationCommandState& view)
+                                     SerializationCommandState& view, const TransferBase* reading, const char* field)
 {
     const int32_t count = static_cast<int32_t>(ids.size());
     ResizeManagedReferenceArrayView(view, elementClass, count);
     for (int32_t i = 0; i < view.arrayCount; ++i)
-        ScriptingArraySetObjectElement(view.array, i, InstanceIDToScriptingObject(ids[static_cast<size_t>(i)], elementClass, transferOptions));
+        ScriptingArraySetObjectElement(
+            view.array, i, InstanceIDToScriptingObject(ids[static_cast<size_t>(i)], elementClass, transferOptions, reading, field, i));
 }
 
 void NativeStringsToManagedArray(const dynamic_array<core::string>& strings, SerializationCommandState& view, ScriptingClassPtr elementClass)

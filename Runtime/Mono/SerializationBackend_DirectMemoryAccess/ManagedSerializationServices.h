@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ScriptingInvocation;
+class TransferBase;
 struct MonoScriptCache;
 
 // The pair {array, count} an element command works on is the state's array and arrayCount.
@@ -70,13 +71,17 @@ bool RunObjectSerializationCommands(SerializationCommandKey key, void* transfer,
 
 // The managed wrapper of the object with the ID for a field of the class: null for 0, for an ID
 // that resolves to nothing, and for an object whose wrapper is not of the class. While loading
-// (kTransferResolveAmongLoadedObjects) only registered or loader-produced objects are taken.
-ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr klass, int32_t transferOptions);
+// (kTransferResolveAmongLoadedObjects) only registered or loader-produced objects are taken. A
+// reading kind (reading) reports an object of another class, naming the object it reads and the
+// field (its element "field[element]" when element is not negative).
+ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr klass, int32_t transferOptions, const TransferBase* reading = nullptr,
+                                               const char* field = nullptr, int32_t element = -1);
 // ids receives one instance ID per element of the view (0 for null elements).
 void ManagedObjectArrayToInstanceIDs(dynamic_array<InstanceID>& ids, const SerializationCommandState& view);
-// The view receives the objects of the IDs (a new array when the counts differ).
+// The view receives the objects of the IDs (a new array when the counts differ); a reading kind
+// reports the elements of another class as InstanceIDToScriptingObject does.
 void InstanceIDsToManagedObjectArray(const dynamic_array<InstanceID>& ids, ScriptingClassPtr elementClass, int32_t transferOptions,
-                                     SerializationCommandState& view);
+                                     SerializationCommandState& view, const TransferBase* reading = nullptr, const char* field = nullptr);
 
 // The view receives one new managed string per engine string (a new array when the counts
 // differ); each is made from the UTF-8 bytes up to the first zero byte, invalid sequences

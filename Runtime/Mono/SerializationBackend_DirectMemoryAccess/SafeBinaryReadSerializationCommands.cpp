@@ -302,7 +302,7 @@ void ObjectReferenceField(const SerializationCommandData& data, SerializationCom
     ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(SerializationFieldAddress(data, state));
     const InstanceID id = ReadInstanceID(transfer, StoredName(transfer, data), "PPtr<$>");
     if (slot != nullptr && transfer.LastFieldWasRead())
-        ScriptingStoreReference(slot, InstanceIDToScriptingObject(id, data.valueClass, transfer.GetFlags()));
+        ScriptingStoreReference(slot, InstanceIDToScriptingObject(id, data.valueClass, transfer.GetFlags(), &transfer, data.fieldName));
 }
 
 void ObjectReferenceElements(const SerializationCommandData& data, SerializationCommandState& state)
@@ -316,7 +316,7 @@ void ObjectReferenceElements(const SerializationCommandData& data, Serialization
             id = ReadInstanceID(transfer, "data", elementType.c_str());
     });
     if (found)
-        InstanceIDsToManagedObjectArray(ids, data.valueClass, transfer.GetFlags(), state);
+        InstanceIDsToManagedObjectArray(ids, data.valueClass, transfer.GetFlags(), state, &transfer, data.fieldName);
 }
 
 // Only OnAfterDeserialize runs, and none with callbacks turned off.

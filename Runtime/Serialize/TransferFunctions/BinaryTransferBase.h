@@ -15,7 +15,13 @@ public:
     void TransferObject(T& object)
     {
         VersionScope scope(*this);
-        object.Transfer(Self());
+        if constexpr (Kind::IsReading())
+        {
+            TransferredObjectScope named(*this, object);
+            object.Transfer(Self());
+        }
+        else
+            object.Transfer(Self());
     }
 
     template<typename T>

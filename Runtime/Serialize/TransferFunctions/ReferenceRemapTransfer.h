@@ -4,6 +4,7 @@
 // replaced by the ID the functor returns. Used to copy objects (references between copies point
 // to the copies), to collect dependencies and to find unused assets.
 #include <type_traits>
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -38,6 +39,15 @@ public:
 
     static constexpr bool IsRemapPPtrTransfer() { return true; }
 
+    // Has the pass keep the path of the field it visits ("m_RD.texture", "m_Children[2]"), and the
+    // type name ("PPtr<Class>") of the reference it hands the functor, for a functor that names
+    // where a reference is held. Off by default: the usual passes keep neither.
+    void TrackFieldPaths() { m_TracksFieldPaths = true; }
+    // While the functor runs on a pass that tracks them: the path of the reference's field and
+    // its type name.
+    const core::string& GetFieldPath() const { return m_FieldPath; }
+    const char* GetReferenceTypeName() const { return m_ReferenceTypeName; }
+
     // Meta flags of an enclosing field apply to every reference inside it.
     void PushMetaFlag(int32_t flags);
     void PopMetaFlag();
@@ -57,14 +67,23 @@ public:
         {
             MetaFlagScope flags(*this, metaFlags);
             VersionScope scope(*this);
-            SerializeTraits<T>::Transfer(data, *this);
+            if (m_TracksFieldPaths) [[unlikely]]
+            {
+                const size_t outer = PushFieldName(name);
+                SerializeTraits<T>::Transfer(data, *this);
+                m_FieldPath.erase(outer);
+            }
+            else
+                SerializeTraits<T>::Transfer(data, *this);
         }
     }
 
     template<typename T>
     void Transfer(PPtr<T>& data, const char* name, int32_t metaFlags = kNoTransferFlags)
     {
-        const InstanceID id = RemapReference(data.GetInstanceID(), metaFlags);
+        const InstanceID id = m_TracksFieldPaths
+                                  ? RemapTrackedReference(data.GetInstanceID(), metaFlags, name, SerializeTraits<PPtr<T>>::GetTypeString())
+                                  : RemapReference(data.GetInstanceID(), metaFlags);
         if (m_WriteBack)
             data.SetInstanceID(id);
     }
@@ -75,7 +94,8 @@ public:
     void Transfer(T*& data, const char* name, int32_t metaFlags = kNoTransferFlags)
     {
         const InstanceID old = data != nullptr ? data->GetInstanceID() : kInstanceIDNone;
-        const InstanceID id = RemapReference(old, metaFlags);
+        const InstanceID id =
+            m_TracksFieldPaths ? RemapTrackedReference(old, metaFlags, name, SerializeTraits<T*>::GetTypeString()) : RemapReference(old, metaFlags);
         if (m_WriteBack && id != old)
             data = PPtr<T>(id).Get();
     }
@@ -95,8 +115,17 @@ public:
     {
         typedef typename SerializeContainer<Container>::value_type Element;
         if constexpr (SerializeTraits<Element>::kMightContainObjectReference)
-            for (Element& element : data)
-                Transfer(element, "data");
+        {
+            if (m_TracksFieldPaths) [[unlikely]]
+            {
+                size_t index = 0;
+                for (Element& element : data)
+                    TransferTrackedElement(element, index++);
+            }
+            else
+                for (Element& element : data)
+                    Transfer(element, "data");
+        }
     }
 
     // Entries are visited as copies; with write-back the container is rebuilt from them, since
@@ -108,10 +137,14 @@ public:
         if constexpr (SerializeTraits<Element>::kMightContainObjectReference)
         {
             Container remapped(data.get_allocator());
+            size_t index = 0;
             for (const auto& entry : data)
             {
                 Element copy(entry);
-                Transfer(copy, "data");
+                if (m_TracksFieldPaths) [[unlikely]]
+                    TransferTrackedElement(copy, index++);
+                else
+                    Transfer(copy, "data");
                 if (m_WriteBack)
                     remapped.insert(std::move(copy));
             }
@@ -147,6 +180,22 @@ public:
     };
 
 private:
+    // On a pass that tracks paths: an element of an array or map, named by its index after its
+    // container's field.
+    template<typename Element>
+    void TransferTrackedElement(Element& element, size_t index)
+    {
+        const size_t outer = PushFieldName(ElementName(index).c_str());
+        Transfer(element, nullptr);
+        m_FieldPath.erase(outer);
+    }
+    // Appends name (null: nothing) to the path, "." before a field and nothing before an
+    // element's "[i]"; the path's length before.
+    size_t PushFieldName(const char* name);
+    static core::string ElementName(size_t index);
+    // RemapReference on a pass that tracks paths, with the reference's field appended to the path
+    // and its type name set while the functor runs.
+    InstanceID RemapTrackedReference(InstanceID id, int32_t metaFlags, const char* name, const char* typeName);
     // The functor's answer for one reference visited with the field's meta flags.
     InstanceID RemapReference(InstanceID id, int32_t metaFlags);
 
@@ -155,4 +204,7 @@ private:
     dynamic_array<int32_t> m_MetaFlagStack;
     int32_t m_CurrentMetaFlags = 0;
     bool m_WriteBack;
+    bool m_TracksFieldPaths = false;
+    core::string m_FieldPath;
+    const char* m_ReferenceTypeName = nullptr;
 };

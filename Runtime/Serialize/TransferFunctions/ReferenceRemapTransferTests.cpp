@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 #include "Runtime/Serialize/SerializeTestSupport.h"
@@ -100,4 +101,69 @@ TEST_F(SerializeReferenceRemap, ElementsOfAStrongArrayAreStrongAndWithoutWriteBa
     EXPECT_EQ(child->GetInstanceID(), node->weak.GetInstanceID());
     EXPECT_EQ(child->GetInstanceID(), node->children[0].GetInstanceID());
     EXPECT_EQ(child, node->owner);
+}
+
+namespace
+{
+// Records the path and type name a pass that tracks paths gives each reference.
+class PathFunctor : public GenerateIDFunctor
+{
+public:
+    explicit PathFunctor(const ReferenceRemapTransfer& pass)
+        : m_Pass(pass)
+    {
+    }
+    InstanceID GenerateInstanceID(InstanceID id, int32_t) override
+    {
+        visits.push_back(std::string(m_Pass.GetFieldPath().c_str()) + " " + m_Pass.GetReferenceTypeName());
+        return id;
+    }
+
+    std::vector<std::string> visits;
+
+private:
+    const ReferenceRemapTransfer& m_Pass;
+};
+}
+
+// A pass that tracks paths names each reference's field from the object down, an element by its
+// index after its array, with the reference's type; a pass that does not keeps no path.
+TEST_F(SerializeReferenceRemap, APassThatTracksPathsNamesEachReferencesFieldAndType)
+{
+    SerializeTestNode* node = Make<SerializeTestNode>();
+    node->children.resize_initialized(2);
+    SerializeTestAllFields* fields = Make<SerializeTestAllFields>();
+    fields->entries.resize_initialized(2);
+    const struct
+    {
+        Object* object;
+        std::vector<std::string> visits;
+    } cases[] = {
+        {node,
+         {"strong PPtr<Object>",
+          "weak PPtr<Object>",
+          "children[0] PPtr<SerializeTestNode>",
+          "children[1] PPtr<SerializeTestNode>",
+          "owner PPtr<SerializeTestNode>"}},
+        {fields, {"entries[0].target PPtr<Object>", "entries[1].target PPtr<Object>", "reference PPtr<Object>", "pointer PPtr<Object>"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.object->GetClassType()->className);
+        ReferenceRemapTransfer tracking(kNoTransferInstructionFlags, false);
+        tracking.TrackFieldPaths();
+        PathFunctor paths(tracking);
+        tracking.SetGenerateIDFunctor(&paths);
+        c.object->VirtualRedirectTransfer(tracking);
+        EXPECT_EQ(c.visits, paths.visits);
+        EXPECT_TRUE(tracking.GetFieldPath().empty());
+
+        ReferenceRemapTransfer plain(kNoTransferInstructionFlags, false);
+        TableFunctor calls;
+        plain.SetGenerateIDFunctor(&calls);
+        c.object->VirtualRedirectTransfer(plain);
+        EXPECT_EQ(c.visits.size(), calls.calls.size());
+        EXPECT_TRUE(plain.GetFieldPath().empty());
+        EXPECT_EQ(nullptr, plain.GetReferenceTypeName());
+    }
 }

@@ -104,6 +104,7 @@ public:
     {
         if (BeginTransfer("Base", object.GetClassType()->className, nullptr, true) == kNotFound)
             return;
+        TransferredObjectScope named(*this, object);
         object.Transfer(*this);
         EndTransfer();
     }

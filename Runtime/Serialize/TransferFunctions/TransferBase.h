@@ -6,6 +6,8 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
 
+class Object;
+
 class TransferBase
 {
 public:
@@ -22,6 +24,9 @@ public:
     // Data the transfer allocates for the object (names, for instance) goes under this label.
     MemLabelId GetMemoryLabel() const { return m_MemLabel; }
     void SetMemoryLabel(MemLabelId label) { m_MemLabel = label; }
+    // The object whose transfer function the reading kinds run (set at its entry), for the
+    // reports of its fields; null outside an object's entry.
+    const Object* GetTransferredObject() const { return m_TransferredObject; }
 
     static constexpr bool IsReading() { return false; }
     static constexpr bool IsWriting() { return false; }
@@ -56,9 +61,28 @@ protected:
         TransferBase& m_Transfer;
         int16_t m_Outer;
     };
+    // Names the object whose transfer function runs for its scope.
+    class TransferredObjectScope
+    {
+    public:
+        TransferredObjectScope(TransferBase& transfer, const Object& object)
+            : m_Transfer(transfer)
+            , m_Outer(transfer.m_TransferredObject)
+        {
+            transfer.m_TransferredObject = &object;
+        }
+        ~TransferredObjectScope() { m_Transfer.m_TransferredObject = m_Outer; }
+        TransferredObjectScope(const TransferredObjectScope&) = delete;
+        TransferredObjectScope& operator=(const TransferredObjectScope&) = delete;
+
+    private:
+        TransferBase& m_Transfer;
+        const Object* m_Outer;
+    };
 
     int32_t m_Flags;
     void* m_UserData = nullptr;
     MemLabelId m_MemLabel;
+    const Object* m_TransferredObject = nullptr;
     int16_t m_Version = 1;
 };
