@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitTestSupport.h"
 
 using namespace physx;
 
@@ -56,25 +57,6 @@ PxFilterFlags ReportingShader(PxFilterObjectAttributes, PxFilterData, PxFilterOb
     flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT | PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
     return PxFilterFlag::eDEFAULT;
 }
-
-struct ByteStream : PxOutputStream, PxInputStream
-{
-    PxU32 write(const void* source, PxU32 count) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
-        return count;
-    }
-    PxU32 read(void* destination, PxU32 count) override
-    {
-        const PxU32 n = std::min(count, PxU32(bytes.size() - position));
-        if (n > 0)
-            std::memcpy(destination, bytes.data() + position, n);
-        position += n;
-        return n;
-    }
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-};
 
 std::vector<PxVec3> CubePoints(float half)
 {
@@ -145,7 +127,7 @@ protected:
         s_Physics = PxCreatePhysics(PX_PHYSICS_VERSION, *s_Foundation, PxTolerancesScale());
         s_Material = s_Physics->createMaterial(0.6f, 0.6f, 0.0f);
         s_Cube = Hull(CubePoints(0.5f));
-        ByteStream stream;
+        VectorStream stream;
         const PxVec3 corners[4] = {PxVec3(-0.5f, 0, -0.5f), PxVec3(0.5f, 0, -0.5f), PxVec3(0.5f, 0, 0.5f), PxVec3(-0.5f, 0, 0.5f)};
         const PxU32 triangles[6] = {0, 2, 1, 0, 3, 2};
         PxTriangleMeshDesc desc;

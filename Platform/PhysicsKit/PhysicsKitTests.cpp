@@ -1,6 +1,7 @@
 // The physics kit against hand computation: free flight and damping step for step, resting, sleep,
 // bounce and stacking, the filter shader and the reports, the seam, and refused input.
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
@@ -400,26 +401,6 @@ TEST_F(PhysicsKit, AHullRestingOnAFaceOfSixCornersKeepsFourContacts)
     floor->release();
     mesh->release();
 }
-
-// A byte stream over a vector, read from the front.
-struct VectorStream : PxOutputStream, PxInputStream
-{
-    PxU32 write(const void* source, PxU32 count) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
-        return count;
-    }
-    PxU32 read(void* destination, PxU32 count) override
-    {
-        const PxU32 n = std::min(count, PxU32(bytes.size() - position));
-        if (n > 0)
-            std::memcpy(destination, bytes.data() + position, n);
-        position += n;
-        return n;
-    }
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-};
 
 PxConvexMeshDesc CloudDesc(const std::vector<PxVec3>& points)
 {
