@@ -405,6 +405,10 @@ TEST_F(AudioClipUserSoundTest, AScriptFilterOnTheListenerThatCannotRunPassesTheM
         EXPECT_GT(reported, 0u);
     }
     channel->Stop();
+    // The listener's object, and with it the filters, go while the audio module that made the
+    // filters is there to free them.
+    m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), &ear), m_Objects.end());
+    DestroyObjectNow(&ear);
     for (MonoScript* script : scripts)
         DestroySingleObject(script);
     if (startedModule)
