@@ -603,31 +603,26 @@ struct Solid
         }
         return HullSupport(direction);
     }
-    PxU32 HullSupport(const PxVec3& direction) const
+    // The hull's corner furthest along the direction, of the corners as placed or as stored.
+    template<typename Points>
+    PxU32 FurthestCorner(const Points& at, const PxVec3& direction) const
     {
-        if (placed)
-        {
-            PxU32 best = topology->corners[0];
-            float bestDot = points[best].dot(direction);
-            for (PxU16 c : topology->corners)
-            {
-                const float d = points[c].dot(direction);
-                if (d > bestDot)
-                    bestDot = d, best = c;
-            }
-            return best;
-        }
-        const PxVec3 local = Scaled(rotation.rotateInv(direction)); // the scale is symmetric
-        const PxVec3* v = topology->vertices.data();
         PxU32 best = topology->corners[0];
-        float bestDot = v[best].dot(local);
+        float bestDot = at[best].dot(direction);
         for (PxU16 c : topology->corners)
         {
-            const float d = v[c].dot(local);
+            const float d = at[c].dot(direction);
             if (d > bestDot)
                 bestDot = d, best = c;
         }
         return best;
+    }
+    PxU32 HullSupport(const PxVec3& direction) const
+    {
+        if (placed)
+            return FurthestCorner(points, direction);
+        // the scale is symmetric
+        return FurthestCorner(topology->vertices.data(), Scaled(rotation.rotateInv(direction)));
     }
     PxVec3 operator()(const PxVec3& direction) const { return Point(Support(direction)); }
     PxVec3 Centre() const { return centre; }
