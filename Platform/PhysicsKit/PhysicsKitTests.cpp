@@ -104,6 +104,8 @@ struct Recorder : PxSimulationEventCallback
     std::vector<void*> breaks;
 };
 
+PxConvexMeshDesc CloudDesc(const std::vector<PxVec3>& points);
+
 class PhysicsKit : public testing::Test
 {
 protected:
@@ -180,6 +182,16 @@ protected:
         PxShape* shape = nullptr;
         actor->getShapes(&shape, 1);
         return shape;
+    }
+    // Cooks the cloud (expected to cook) and makes its hull from the bytes; null when it is not made.
+    static PxConvexMesh* CookAndMake(const std::vector<PxVec3>& cloud, const std::string& label)
+    {
+        s_Errors.messages.clear();
+        VectorStream stream;
+        PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
+        EXPECT_TRUE(PxCookConvexMesh(CloudDesc(cloud), stream, &result)) << label;
+        EXPECT_EQ(result, PxConvexMeshCookingResult::eSUCCESS) << label;
+        return s_Physics->createConvexMesh(stream);
     }
 
     static Allocator s_Allocator;
@@ -668,12 +680,7 @@ TEST_F(PhysicsKit, CookingKeepsHugeCubes)
         std::vector<PxVec3> corners;
         for (int i = 0; i < 8; ++i)
             corners.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
-        s_Errors.messages.clear();
-        VectorStream stream;
-        PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
-        EXPECT_TRUE(PxCookConvexMesh(CloudDesc(corners), stream, &result)) << half;
-        EXPECT_EQ(result, PxConvexMeshCookingResult::eSUCCESS) << half;
-        PxConvexMesh* cooked = s_Physics->createConvexMesh(stream);
+        PxConvexMesh* cooked = CookAndMake(corners, std::to_string(half));
         EXPECT_NE(cooked, nullptr) << half;
         if (cooked != nullptr)
         {
@@ -710,12 +717,7 @@ TEST_F(PhysicsKit, CookingACubeWithAFarPointKeepsItsTrueHull)
             // the corners the far point does not hide, and the far point; the others may be kept as
             // well where they lie outside the hull of those by more than the coordinates' rounding
             const PxU32 fewestVertices = diagonal ? 8u : 5u;
-            s_Errors.messages.clear();
-            VectorStream stream;
-            PxConvexMeshCookingResult::Enum result = PxConvexMeshCookingResult::eFAILURE;
-            EXPECT_TRUE(PxCookConvexMesh(CloudDesc(cloud), stream, &result)) << name;
-            EXPECT_EQ(result, PxConvexMeshCookingResult::eSUCCESS) << name;
-            PxConvexMesh* mesh = s_Physics->createConvexMesh(stream);
+            PxConvexMesh* mesh = CookAndMake(cloud, name);
             ASSERT_NE(mesh, nullptr) << name;
             EXPECT_TRUE(s_Errors.messages.empty()) << name << ": " << (s_Errors.messages.empty() ? "" : s_Errors.messages[0]);
             const PxU32 n = mesh->getNbVertices();
