@@ -568,17 +568,21 @@ struct Solid
     PxQuat scaleRotation;
     PxVec3 scale = PxVec3(1, 1, 1), inverseScale = PxVec3(1, 1, 1);
     bool scaled = false;
-    bool many = false; // its axis is found by GJK and EPA
-    bool box = false;  // a box: its support point and supporting face follow from its three axes
-    PxVec3 centre;     // a point inside, in the pair's frame
-    float radius = 0;  // how far its corners reach from the centre at most (roughly)
+    bool alongAxes = true; // the scale's frame is the solid's own (its turn is the identity)
+    bool many = false;     // its axis is found by GJK and EPA
+    bool box = false;      // a box: its support point and supporting face follow from its three axes
+    PxVec3 centre;         // a point inside, in the pair's frame
+    float radius = 0;      // how far its corners reach from the centre at most (roughly)
     // a solid of few vertices, faces and edge directions keeps them placed, so that each is placed
     // once a pair
     static constexpr PxU32 kPlaced = 32;
     bool placed = false;
     Unset<PxVec3, kPlaced> points, normals, directions;
 
-    PxVec3 Scaled(const PxVec3& v) const { return scaled ? scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v))) : v; }
+    PxVec3 Scaled(const PxVec3& v) const
+    {
+        return !scaled ? v : alongAxes ? scale.multiply(v) : scaleRotation.rotateInv(scale.multiply(scaleRotation.rotate(v)));
+    }
     PxVec3 Moved(const PxVec3& r) const
     {
         return PxVec3(float(double(r.x) + offset[0]), float(double(r.y) + offset[1]), float(double(r.z) + offset[2]));
@@ -589,7 +593,11 @@ struct Solid
     PxVec3 Normal(PxU32 f) const { return placed ? normals[f] : PlaceNormal(topology->normals[f]); }
     PxVec3 PlaceNormal(const PxVec3& n) const
     {
-        return rotation.rotate(scaled ? scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)) : n).getNormalized();
+        return rotation
+            .rotate(!scaled     ? n
+                    : alongAxes ? n.multiply(inverseScale)
+                                : scaleRotation.rotateInv(scaleRotation.rotate(n).multiply(inverseScale)))
+            .getNormalized();
     }
     float Offset(PxU32 f, const PxVec3& normal) const { return normal.dot(Point(topology->faceCorners[topology->faceStart[f]])); }
     PxVec3 PlaceDirection(const PxVec3& d) const { return rotation.rotate(Scaled(d)).getNormalized(); }
@@ -705,53 +713,63 @@ TurnKey MakeTurnKey(const Solid& s)
 }
 
 // The solid's turned vertices, normals and edge directions, as its Place, PlaceNormal and
-// PlaceDirection give them (less the scale's frame when it has none of its own: its turns then
-// give the same numbers).
+// PlaceDirection give them.
 void Turn(const Solid& s, Turned& out)
 {
     const KitHullTopology& t = *s.topology;
-    const bool alongAxes = s.scaleRotation == PxQuat();
-    const auto scaled = [&](const PxVec3& v) { return !s.scaled ? v : alongAxes ? s.scale.multiply(v) : s.Scaled(v); };
-    const auto normal = [&](const PxVec3& n) {
-        if (!s.scaled)
-            return s.rotation.rotate(n).getNormalized();
-        return s.rotation
-            .rotate(alongAxes ? n.multiply(s.inverseScale) : s.scaleRotation.rotateInv(s.scaleRotation.rotate(n).multiply(s.inverseScale)))
-            .getNormalized();
-    };
-    if (&t == &BoxTopology())
-    {
-        // A box's opposite corners (bits flipped) and opposite faces (+x, -x, ...) are each other's
-        // negation, and the turns and scales give a negated vector's numbers negated.
-        for (PxU32 v = 0; v < 4; ++v)
-        {
-            out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
-            out.points[v ^ 7] = -out.points[v];
-        }
-        for (PxU32 f = 0; f < 6; f += 2)
-        {
-            out.normals[f] = normal(t.normals[f]);
-            out.normals[f + 1] = -out.normals[f];
-        }
-    }
-    else
-    {
-        for (PxU32 v = 0; v < t.vertices.size(); ++v)
-            out.points[v] = s.rotation.rotate(scaled(t.vertices[v]));
-        for (PxU32 f = 0; f < t.FaceCount(); ++f)
-            out.normals[f] = normal(t.normals[f]);
-    }
+    for (PxU32 v = 0; v < t.vertices.size(); ++v)
+        out.points[v] = s.rotation.rotate(s.Scaled(t.vertices[v]));
+    for (PxU32 f = 0; f < t.FaceCount(); ++f)
+        out.normals[f] = s.PlaceNormal(t.normals[f]);
     for (PxU32 d = 0; d < t.directions.size(); ++d)
-        out.directions[d] = s.rotation.rotate(scaled(t.directions[d])).getNormalized();
+        out.directions[d] = s.PlaceDirection(t.directions[d]);
     out.reach = 0;
     for (PxU16 c : t.corners)
         out.reach = std::max(out.reach, out.points[c].magnitudeSquared());
+}
+
+// A box placed from its turn's matrix: its three axes scaled by the half extents, each corner
+// their sum with its bits' signs (+x 1, +y 2, +z 4), its faces' normals and its edges' directions
+// the axes themselves.
+void PlaceBox(Solid& s)
+{
+    const PxQuat& q = s.rotation;
+    const PxVec3 columns[3] = {PxVec3(1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z), 2 * (q.x * q.z - q.w * q.y)),
+                               PxVec3(2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z + q.w * q.x)),
+                               PxVec3(2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y))};
+    PxVec3 axes[3];
+    for (PxU32 a = 0; a < 3; ++a)
+    {
+        const PxVec3 unit = columns[a].getNormalized();
+        s.normals[2 * a] = unit;
+        s.normals[2 * a + 1] = -unit;
+        s.directions[a] = unit;
+        axes[a] = columns[a] * s.scale[a];
+    }
+    // (a box at the origin moves by nothing: a zero of either sign made +0 as the move in double
+    // gives it)
+    const bool atOrigin = s.offset[0] == 0 && s.offset[1] == 0 && s.offset[2] == 0;
+    for (PxU32 v = 0; v < 8; ++v)
+    {
+        const PxVec3 r = ((v & 1) ? axes[0] : -axes[0]) + ((v & 2) ? axes[1] : -axes[1]) + ((v & 4) ? axes[2] : -axes[2]);
+        s.points[v] = atOrigin ? r + PxVec3(0.0f) : s.Moved(r);
+    }
+    s.centre = atOrigin ? PxVec3() : s.Moved(PxVec3());
+    s.radius = s.scale.abs().magnitude();
+    s.placed = true;
+    s.box = true;
+    s.many = false;
 }
 
 // kept: the solid's topology lasts (a box's, or a hull's until it is released)
 void Finish(Solid& s, bool kept = false)
 {
     const KitHullTopology& t = *s.topology;
+    if (&t == &BoxTopology())
+    {
+        PlaceBox(s);
+        return;
+    }
     s.placed = false;
     s.centre = t.centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(t.centre);
     float reachAtOrigin = -1; // the corners' largest squared distance from the centre, when known
@@ -812,8 +830,9 @@ void Finish(Solid& s, bool kept = false)
     }
 }
 
-// A box or convex shape at its world pose in the frame about the origin.
-Solid ShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& origin)
+// A box or convex shape at its world pose in the frame about the origin, its points placed as asked
+// (unplaced, each point, normal and direction is placed where it is read).
+Solid UnplacedShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& origin)
 {
     Solid s;
     s.rotation = pose.q;
@@ -831,8 +850,17 @@ Solid ShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& or
         s.scaleRotation = KitAccess::ConvexScale(shape).rotation;
         s.scale = KitAccess::ConvexScale(shape).scale;
         s.scaled = !KitAccess::ConvexScale(shape).isIdentity() || !(s.scaleRotation == PxQuat());
+        s.alongAxes = s.scaleRotation == PxQuat();
     }
     s.inverseScale = PxVec3(1.0f / s.scale.x, 1.0f / s.scale.y, 1.0f / s.scale.z);
+    s.centre = s.topology->centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(s.topology->centre);
+    return s;
+}
+
+// A box or convex shape at its world pose in the frame about the origin.
+Solid ShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& origin)
+{
+    Solid s = UnplacedShapeSolid(shape, pose, origin);
     Finish(s, true);
     return s;
 }
@@ -1218,9 +1246,9 @@ float KeptSeparation(const Solid& a, const Solid& b, const KitSeparatingAxis& ke
     return Separation(a, b, axis);
 }
 
-// Two convex solids' contacts within the margin, normals from b towards a. With `kept`, the axis it
-// holds is tried first (any axis that shows them apart past the margin ends the search as the full
-// search would, with no contacts), and the axis that shows them apart is kept.
+// Two convex solids' contacts within the margin, normals from b towards a. With `kept`, the axis
+// that shows them apart is kept (the caller tries it first: any axis that shows them apart past the
+// margin ends the search as the full search would, with no contacts).
 int CollideSolids(const Solid& a, const Solid& b, float margin, KitContact* out, Axis* found = nullptr, KitSeparatingAxis* kept = nullptr)
 {
     // the larger solid's faces win ties, so that a small body on a large one meets the large face
@@ -1228,8 +1256,6 @@ int CollideSolids(const Solid& a, const Solid& b, float margin, KitContact* out,
     const bool swap = b.radius > a.radius * 1.01f;
     const Solid& first = swap ? b : a;
     const Solid& second = swap ? a : b;
-    if (kept && kept->kind != KitSeparatingAxis::kNone && kept->swapped == swap && KeptSeparation(first, second, *kept) > margin)
-        return 0;
     Axis axis;
     if (!FindAxis(first, second, margin, false, axis))
     {
@@ -1406,7 +1432,16 @@ int KitCollide(const PxShape& shape0, const PxTransform& pose0, const PxShape& s
     };
     const PxVec3 size0 = size(shape0), size1 = size(shape1);
     const PxVec3 origin = std::max({size0.x, size0.y, size0.z}) <= std::max({size1.x, size1.y, size1.z}) ? pose0.p : pose1.p;
-    const int count = CollideSolids(ShapeSolid(shape0, pose0, origin), ShapeSolid(shape1, pose1, origin), margin, out, nullptr, kept);
+    Solid solid0 = UnplacedShapeSolid(shape0, pose0, origin), solid1 = UnplacedShapeSolid(shape1, pose1, origin);
+    // A pair its kept axis still shows apart is done with before its solids are placed: the axis
+    // and two support points are all that takes. (Which solid is the first only names the axis:
+    // along any axis past the margin, the pair is apart.)
+    if (kept && kept->kind != KitSeparatingAxis::kNone &&
+        KeptSeparation(kept->swapped ? solid1 : solid0, kept->swapped ? solid0 : solid1, *kept) > margin)
+        return 0;
+    Finish(solid0, true);
+    Finish(solid1, true);
+    const int count = CollideSolids(solid0, solid1, margin, out, nullptr, kept);
     for (int i = 0; i < count; ++i)
         out[i].point += origin;
     return count;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory_resource>
+#include <unordered_map>
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Platform/PhysicsKit/PhysicsKitTestSeam.h"
 
@@ -366,7 +368,11 @@ struct KitSceneState
     PxBroadPhaseType::Enum broadPhase;
     std::vector<PxBounds3> regions;
     std::vector<PxRigidActor*> actors;
-    std::unordered_map<uint64_t, Pair> pairs;
+    // The pairs' nodes come from a pool that keeps those of forgotten pairs for the next new ones
+    // and grows by doubling, so that a settled step, whose pairs come and go at its edge, allocates
+    // nothing.
+    std::pmr::unsynchronized_pool_resource pairNodes;
+    std::pmr::unordered_map<uint64_t, Pair> pairs{&pairNodes};
     PxU32 maxPairs;
     PxU32 pairsLeftOut = 0; // by the last step, at the bound: 1 when it stopped there, else 0
     // the scene-query shapes with their world poses and boxes, as of the query epoch
@@ -663,9 +669,16 @@ bool KitSceneState::ConsiderPair(const StepEntry& first, const StepEntry& second
         return true;
     if (!IsMoving(a0) && !IsMoving(a1))
         return true; // at rest: the pair keeps its state
-    // A sleeping body touched by a moving one wakes; one that rested at its last step wakes none,
-    // so that a settled pile's last awake bodies leave the sleeping ones asleep (they hold it as
-    // fixed bodies until it sleeps too).
+    FoundPair f{&pair, e0, e1, 0, {}};
+    const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
+    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points, &pair.apart);
+    stepFound.push_back(f);
+    if (f.count == 0)
+        return true;
+    // A sleeping body touched by a moving one (within the pair's margin) wakes; one that rested at
+    // its last step wakes none, so that a settled pile's last awake bodies leave the sleeping ones
+    // asleep (they hold it as fixed bodies until it sleeps too), and neither does one whose box only
+    // reaches it.
     const auto disturbs = [](PxRigidActor* actor) {
         if (IsKinematic(actor))
             return KitAccess::HasTarget(*static_cast<PxRigidDynamic*>(actor));
@@ -684,10 +697,6 @@ bool KitSceneState::ConsiderPair(const StepEntry& first, const StepEntry& second
             fields.wakeCounter = std::max(fields.wakeCounter, kWakeCounterReset);
         }
     }
-    FoundPair f{&pair, e0, e1, 0, {}};
-    const float margin = e0->shape->getContactOffset() + e1->shape->getContactOffset() + e0->speed + e1->speed;
-    f.count = KitCollide(*e0->shape, e0->pose, *e1->shape, e1->pose, pair.trigger ? 0.0f : margin, f.points, &pair.apart);
-    stepFound.push_back(f);
     return true;
 }
 
