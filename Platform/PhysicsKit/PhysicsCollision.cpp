@@ -740,7 +740,7 @@ void PlaceBox(Solid& s)
     PxVec3 axes[3];
     for (PxU32 a = 0; a < 3; ++a)
     {
-        const PxVec3 unit = columns[a].getNormalized();
+        const PxVec3 unit = columns[a] * (1.0f / std::sqrt(columns[a].magnitudeSquared())); // (of a turn: near the unit length)
         s.normals[2 * a] = unit;
         s.normals[2 * a + 1] = -unit;
         s.directions[a] = unit;
@@ -931,9 +931,10 @@ struct Axis
     return axis.dot(b(-axis)) - axis.dot(a(axis));
 }
 
-// Two boxes' separations along their axes in closed form, from the relative turn's absolute matrix
-// and their centres, as bounds within `tolerance` of the separations their support points give: an
-// axis whose bound shows it can neither be the best nor show them apart is not measured exactly.
+// Two boxes' separations along their faces' normals in closed form, from the relative turn's
+// absolute matrix and their centres (each box's support point along a normal, found from its
+// axes), and bounds within `tolerance` of their separations across two edges: an edge pair whose
+// bound shows it can neither take the faces' place nor show them apart is not measured.
 struct BoxBounds
 {
     float turn[3][3]; // |a's axis k . b's axis j|
@@ -973,22 +974,14 @@ void MakeBoxBounds(const Solid& a, const Solid& b, BoxBounds& out)
     out.tolerance = 1e-5f * (a.radius + b.radius + out.between.magnitude());
 }
 
-// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the margin.
-// With bounds, a face whose bound is below the best bound and within the margin by more than the
-// tolerance is passed over (it is neither the best nor the first apart).
-bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best, const float* bounds = nullptr, float tolerance = 0)
+// The best face of `from` as the axis towards `to`; false as soon as one shows them apart past the
+// margin. Two boxes give their faces' separations in closed form.
+bool FaceAxis(const Solid& from, const Solid& to, float margin, Axis& best, const float* boxSeparations = nullptr)
 {
-    float bestBound = -FLT_MAX;
-    if (bounds)
-        for (PxU32 f = 0; f < from.FaceCount(); ++f)
-            if (bounds[f] > bestBound)
-                bestBound = bounds[f];
     for (PxU32 f = 0; f < from.FaceCount(); ++f)
     {
-        if (bounds && bounds[f] + tolerance < bestBound - tolerance && bounds[f] + tolerance <= margin)
-            continue;
         const PxVec3 n = from.Normal(f);
-        const float s = n.dot(to(-n)) - from.Offset(f, n);
+        const float s = boxSeparations ? boxSeparations[f] : n.dot(to(-n)) - from.Offset(f, n);
         if (s > best.separation)
             best.separation = s, best.a = int(f), best.normal = n;
         if (s > margin)
@@ -1090,9 +1083,9 @@ bool FindAxis(const Solid& a, const Solid& b, float margin, bool exact, Axis& ax
         const bool boxes = a.box && b.box;
         if (boxes)
             MakeBoxBounds(a, b, bounds);
-        if (!FaceAxis(a, b, margin, faceA, boxes ? bounds.faceA : nullptr, bounds.tolerance))
+        if (!FaceAxis(a, b, margin, faceA, boxes ? bounds.faceA : nullptr))
             return axis = faceA, false;
-        if (!FaceAxis(b, a, margin, faceB, boxes ? bounds.faceB : nullptr, bounds.tolerance))
+        if (!FaceAxis(b, a, margin, faceB, boxes ? bounds.faceB : nullptr))
             return axis = faceB, false;
         // an edge pair takes the faces' place only past this (as below)
         const Axis& face = faceA.a < 0 || (faceB.a >= 0 && faceB.separation > 0.98f * faceA.separation + 1e-3f * length) ? faceB : faceA;

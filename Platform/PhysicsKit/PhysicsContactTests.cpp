@@ -467,6 +467,35 @@ TEST_F(PhysicsContact, SettledPilesStayAsleep)
     }
 }
 
+// A sleeping box is woken by a box landing on it, not by one falling past it whose box reaches it
+// (a box turned by 45 degrees, landing 0.49 from its corner).
+TEST_F(PhysicsContact, ASleepingBodyWakesOnATouchNotOnAPassingBody)
+{
+    struct Case
+    {
+        const char* name;
+        PxVec3 at;
+        bool wakes;
+    };
+    for (const Case& c : {Case{"past it", PxVec3(1.2f, 2.5f, 1.2f), false}, Case{"on it", PxVec3(0, 2.5f, 0), true}})
+    {
+        NewScene();
+        AddFloor(Floor::kBox);
+        PxRigidDynamic* resting = AddBody(nullptr, 0.5f, PxTransform(PxVec3(0, 0.5f, 0)));
+        Step(100);
+        ASSERT_TRUE(resting->isSleeping()) << c.name;
+        PxRigidDynamic* falling = AddBody(nullptr, 0.5f, PxTransform(c.at, PxQuat(kPi / 4, PxVec3(0, 1, 0))));
+        bool woken = false;
+        for (int step = 0; step < 60; ++step)
+        {
+            Step(1);
+            woken = woken || !resting->isSleeping();
+        }
+        EXPECT_EQ(woken, c.wakes) << c.name;
+        EXPECT_LT(falling->getGlobalPose().p.y, c.wakes ? 2.0f : 0.6f) << c.name << ": it came down";
+    }
+}
+
 // A hull made after a released one, where it may take the released hull's place in memory, meets
 // bodies by its own vertices: a box resting on a floor of a cube hull of half 0.5 rests, once that
 // floor and hull are gone, on a floor of the same pose made from a cube hull of half 0.25.
