@@ -544,6 +544,41 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
     return CountedAlloc(size);
 }
+// the aligned forms (a memory resource's blocks come through them)
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    if (void* block = CountedAlloc(size, size_t(alignment)))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return operator new(size, alignment);
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return CountedAlloc(size, size_t(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return CountedAlloc(size, size_t(alignment));
+}
+void operator delete(void* pointer, std::align_val_t) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer, std::align_val_t) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete(void* pointer, size_t, std::align_val_t) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer, size_t, std::align_val_t) noexcept
+{
+    CountedFree(pointer);
+}
 void operator delete(void* pointer) noexcept
 {
     CountedFree(pointer);
