@@ -673,7 +673,8 @@ Hull GrowHull(const std::vector<PxVec3>& points, const PointBlocks& blocks, cons
         used[size_t(next)] = 1;
         order.push_back(PxU32(next));
         outside.Update(hull, hull.AddPoint(PxU32(next)));
-        if (polygonLimit != std::numeric_limits<PxU32>::max() && hull.CountPolygons() > polygonLimit)
+        // (the polygons are never more than the triangles they are merged from)
+        if (polygonLimit != std::numeric_limits<PxU32>::max() && hull.Faces().size() > polygonLimit && hull.CountPolygons() > polygonLimit)
         {
             order.pop_back();
             return build(order.size());
