@@ -457,9 +457,9 @@ void ExpectEveryPointInside(const PxConvexMesh& mesh, const std::vector<PxVec3>&
 }
 
 // 1,000 points on a unit sphere (a golden-angle spiral): the cooked hull keeps at most 255 of them
-// and every point lies inside every face plane of the hull read back (the hull's faces are
-// recomputed here by brute force over its vertices) within 1e-4; its vertices stay near the
-// sphere.
+// within 256 polygons (the hull of 255 would have about 500) and every point lies inside every
+// face plane of the hull read back (the hull's faces are recomputed here by brute force over its
+// vertices) within 1e-4; its vertices stay near the sphere.
 TEST_F(PhysicsKit, CookingASphereCloudKeepsAtMost255VerticesWithEveryPointInside)
 {
     std::vector<PxVec3> cloud;
@@ -478,6 +478,7 @@ TEST_F(PhysicsKit, CookingASphereCloudKeepsAtMost255VerticesWithEveryPointInside
     const PxVec3* v = mesh->getVertices();
     EXPECT_LE(n, 255u);
     EXPECT_GE(n, 20u);
+    EXPECT_LE(KitAccess::Topology(*mesh).FaceCount(), 256u);
     ExpectEveryPointInside(*mesh, cloud, 1e-4f);
     for (PxU32 k = 0; k < n; ++k)
         EXPECT_NEAR(v[k].magnitude(), 1.0f, 0.1f);
