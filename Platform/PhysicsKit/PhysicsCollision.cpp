@@ -588,6 +588,8 @@ struct Solid
         return PxVec3(float(double(r.x) + offset[0]), float(double(r.y) + offset[1]), float(double(r.z) + offset[2]));
     }
     PxVec3 Place(const PxVec3& local) const { return Moved(rotation.rotate(Scaled(local))); }
+    // Its topology's centre placed (a centre at the origin only moved).
+    PxVec3 PlaceCentre() const { return topology->centre == PxVec3() ? Moved(PxVec3()) : Place(topology->centre); }
     PxVec3 Point(PxU32 v) const { return placed ? points[v] : Place(topology->vertices[v]); }
     // A face's outward normal: the inverse transpose of the scale keeps it outward under a mirror.
     PxVec3 Normal(PxU32 f) const { return placed ? normals[f] : PlaceNormal(topology->normals[f]); }
@@ -761,7 +763,7 @@ void PlaceBox(Solid& s)
     s.many = false;
 }
 
-// kept: the solid's topology lasts (a box's, or a hull's until it is released)
+// kept: the solid's topology lasts (a hull's until it is released), so its turned points may be kept
 void Finish(Solid& s, bool kept = false)
 {
     const KitHullTopology& t = *s.topology;
@@ -771,7 +773,7 @@ void Finish(Solid& s, bool kept = false)
         return;
     }
     s.placed = false;
-    s.centre = t.centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(t.centre);
+    s.centre = s.PlaceCentre();
     float reachAtOrigin = -1; // the corners' largest squared distance from the centre, when known
     if (t.vertices.size() <= Solid::kPlaced && t.FaceCount() <= Solid::kPlaced && t.directions.size() <= Solid::kPlaced)
     {
@@ -830,8 +832,8 @@ void Finish(Solid& s, bool kept = false)
     }
 }
 
-// A box or convex shape at its world pose in the frame about the origin, its points placed as asked
-// (unplaced, each point, normal and direction is placed where it is read).
+// A box or convex shape at its world pose in the frame about the origin, unplaced: each of its
+// points, normals and directions is placed where it is read.
 Solid UnplacedShapeSolid(const PxShape& shape, const PxTransform& pose, const PxVec3& origin)
 {
     Solid s;
@@ -853,7 +855,7 @@ Solid UnplacedShapeSolid(const PxShape& shape, const PxTransform& pose, const Px
         s.alongAxes = s.scaleRotation == PxQuat();
     }
     s.inverseScale = PxVec3(1.0f / s.scale.x, 1.0f / s.scale.y, 1.0f / s.scale.z);
-    s.centre = s.topology->centre == PxVec3() ? s.Moved(PxVec3()) : s.Place(s.topology->centre);
+    s.centre = s.PlaceCentre();
     return s;
 }
 

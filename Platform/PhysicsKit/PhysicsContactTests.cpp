@@ -20,12 +20,6 @@ namespace
 constexpr float kContactStep = 0.02f;
 constexpr float kPi = 3.14159265f;
 
-struct ContactAllocator : PxAllocatorCallback
-{
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
-    void deallocate(void* ptr) override { std::free(ptr); }
-};
-
 struct ContactErrors : PxErrorCallback
 {
     void reportError(PxErrorCode::Enum, const char* message, const char*, int) override { messages.push_back(message); }
@@ -281,7 +275,7 @@ protected:
         return "standing";
     }
 
-    static ContactAllocator s_Allocator;
+    static AlignedAllocator s_Allocator;
     static ContactErrors s_Errors;
     static PxFoundation* s_Foundation;
     static PxPhysics* s_Physics;
@@ -293,7 +287,7 @@ protected:
     TouchCounter m_Touches;
     std::vector<PxActor*> m_Actors;
 };
-ContactAllocator PhysicsContact::s_Allocator;
+AlignedAllocator PhysicsContact::s_Allocator;
 ContactErrors PhysicsContact::s_Errors;
 PxFoundation* PhysicsContact::s_Foundation = nullptr;
 PxPhysics* PhysicsContact::s_Physics = nullptr;

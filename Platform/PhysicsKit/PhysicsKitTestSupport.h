@@ -1,10 +1,19 @@
-// Test support of the physics kit's tests: a byte stream over a vector for cooking and reading back.
+// Test support of the physics kit's tests: an allocator callback, and a byte stream over a vector
+// for cooking and reading back.
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "Platform/PhysicsKit/PhysicsKit.h"
+
+// Blocks of 16-byte alignment from the C library.
+struct AlignedAllocator : physx::PxAllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+    void deallocate(void* ptr) override { std::free(ptr); }
+};
 
 // A byte stream over a vector, read from the front.
 struct VectorStream : physx::PxOutputStream, physx::PxInputStream

@@ -23,12 +23,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 int s_ShaderCalls = 0;
 
-struct Allocator : PxAllocatorCallback
-{
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
-    void deallocate(void* ptr) override { std::free(ptr); }
-};
-
 struct Errors : PxErrorCallback
 {
     void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
@@ -194,7 +188,7 @@ protected:
         return s_Physics->createConvexMesh(stream);
     }
 
-    static Allocator s_Allocator;
+    static AlignedAllocator s_Allocator;
     static Errors s_Errors;
     static PxFoundation* s_Foundation;
     static PxPhysics* s_Physics;
@@ -204,7 +198,7 @@ protected:
     Recorder m_Recorder;
     std::vector<PxActor*> m_Actors;
 };
-Allocator PhysicsKit::s_Allocator;
+AlignedAllocator PhysicsKit::s_Allocator;
 Errors PhysicsKit::s_Errors;
 PxFoundation* PhysicsKit::s_Foundation = nullptr;
 PxPhysics* PhysicsKit::s_Physics = nullptr;
